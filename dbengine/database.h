@@ -1,0 +1,54 @@
+// One open database: its files, its header and descriptors, its current record, its locks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbengine/cipher_file.h"
+#include "dbengine/data_file_format.h"
+#include "dbengine/locks.h"
+
+namespace tvdb {
+
+struct IndexInfo;  // index_file.h
+
+constexpr int kMaxIndexes = 10;
+
+class Database {
+ public:
+  Database();
+  virtual ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  bool IsOpen() const { return mainFile != nullptr; }
+
+  // Opens and checks every file of the database; takes them only when all checks passed.
+  // password "?" asks the operator. shareMode: 0 deny none, 1 deny read, 2 deny write,
+  // anything else exclusive.
+  DbErrorCode OpenDatabaseFiles(const std::string& path, const std::string* password,
+                                bool readOnly, int shareMode, const std::string* alias,
+                                const std::vector<std::string>* indexNames);
+  void CloseFiles();
+
+  std::unique_ptr<CipherFile> mainFile;
+  bool noLocking = false;
+  std::string fullPath;
+  std::string defaultAlias;
+  std::string alias;
+  LockList lockList;
+  DatabaseHeader header = DatabaseHeader::Fresh();
+  int fieldCount = 0;
+  std::vector<FieldDescriptor> descriptors;
+  int dataStart = 0;
+  int currentRecord = 0;
+  std::unique_ptr<CipherFile> auxFile;
+  int indexCount = 0;
+  std::vector<std::unique_ptr<CipherFile>> indexFiles;
+  std::vector<std::unique_ptr<IndexInfo>> indexInfos;
+  std::vector<std::string> indexBaseNames;
+};
+
+}  // namespace tvdb

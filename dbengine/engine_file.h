@@ -1,0 +1,61 @@
+// The engine's file object: a binary file opened by path text, with share modes and
+// exclusive byte-range locks that conflict between any two opens, in one process or two.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tvdb {
+
+enum class FileAccess { ReadOnly, ReadWrite };
+enum class FileShare { DenyNone, DenyRead, DenyWrite, Exclusive };
+
+// Results of the file operations: 0, a FileFailureCause (1 to 14), or one of these.
+constexpr int kLockingNotSupported = 100;  // the file object cannot lock at all
+constexpr int kNotAFileFailure = 101;      // a failure outside the file system (e.g. memory)
+
+class EngineFile {
+ public:
+  EngineFile() = default;
+  EngineFile(const EngineFile&) = delete;
+  EngineFile& operator=(const EngineFile&) = delete;
+  virtual ~EngineFile();
+
+  // Never creates the file. path is a system path text (GBK).
+  int Open(const std::string& path, FileAccess access, FileShare share);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+
+  int Seek(uint64_t position);
+  uint64_t GetPosition() const { return position_; }
+  int GetLength(uint64_t* length) const;
+  int SetLength(uint64_t length);
+  // Reads up to n bytes at the position; *got is what came. 0 or a cause.
+  virtual int Read(void* buffer, int n, int* got);
+  // Writes n bytes at the position. 0 or a cause.
+  virtual int Write(const void* buffer, int n);
+
+  virtual int LockRange(uint64_t position, uint64_t count);
+  virtual int UnlockRange(uint64_t position, uint64_t count);
+
+  // The full path of the opened file as a system path text.
+  const std::string& GetFilePath() const { return path_; }
+
+ protected:
+  int RawRead(void* buffer, int n, int* got);
+  int RawWrite(const void* buffer, int n);
+
+ private:
+  int fd_ = -1;
+  uint64_t position_ = 0;
+  std::string path_;
+};
+
+// A relative path text made absolute against the current folder (at most 260 bytes kept).
+std::string FullPathText(const std::string& path);
+
+// Millisecond tick counter that wraps as an unsigned 32-bit value, and a sleep.
+uint32_t TickCount();
+void SleepMilliseconds(int ms);
+
+}  // namespace tvdb
