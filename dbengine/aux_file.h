@@ -1,0 +1,25 @@
+// The auxiliary file of memo and byte-set values: chains of 512-byte blocks with a free list.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbengine/cipher_file.h"
+#include "dbengine/errors.h"
+
+namespace tvdb {
+
+// The open's auxiliary step: opens and checks the file, repairs it, and hands it over unlocked.
+DbErrorCode OpenAuxiliaryFile(const std::string& path, const std::string& password,
+                              FileAccess access, FileShare share, int32_t version, bool readOnly,
+                              std::unique_ptr<CipherFile>* out);
+
+// The value of the chain that starts at firstBlock (0: the empty value).
+DbErrorCode ReadAuxValue(CipherFile& aux, uint32_t firstBlock, std::vector<uint8_t>* value);
+// Stores a value in place of the chain at oldFirst; *newFirst is its first block (0 if empty).
+DbErrorCode WriteAuxValue(CipherFile& aux, const uint8_t* data, int length, uint32_t oldFirst,
+                          uint32_t* newFirst);
+
+}  // namespace tvdb

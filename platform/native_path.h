@@ -1,0 +1,19 @@
+// System path texts (GBK, '\' or '/' between folders, maybe a drive letter) and native
+// Linux paths (UTF-8). Plan files and settings may come from Windows, so both forms hold.
+#pragma once
+
+#include <string>
+
+namespace tvplat {
+
+// GBK -> UTF-8 through GB18030; '\' becomes '/'; "X:" maps to the root folder of drive X:
+// $TOLLVANE_DRIVE_X when set, else C is $XDG_CONFIG_HOME/tollvane (~/.config/tollvane) and
+// every other letter $XDG_DATA_HOME/tollvane/drive-x.
+std::string NativePath(const std::string& systemPath);
+// UTF-8 native name -> system text (GB18030, so that every native name survives).
+std::string SystemText(const std::string& native);
+// System text (GBK/GB18030) -> UTF-8, for widgets and the terminal.
+std::string Utf8FromSystem(const std::string& text);
+std::string SystemFromUtf8(const std::string& utf8);
+
+}  // namespace tvplat
