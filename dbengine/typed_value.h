@@ -38,6 +38,30 @@ struct TypedValue {
   static TypedValue Real(BasicTypeCode type, double x) { TypedValue v; v.type = type; v.real = x; return v; }
   static TypedValue Bytes(std::vector<uint8_t> b) { TypedValue v; v.type = TypeByteSet; v.bytes = std::move(b); return v; }
   static TypedValue Logical(bool b) { return Of(TypeLogical, b ? 1 : 0); }
+  static TypedValue TextArray(std::vector<std::string> t) { TypedValue v; v.type = TypeTextArray; v.texts = std::move(t); return v; }
 };
+
+// The value kind a field type is read and written as; TypeAbsent for an unknown type.
+BasicTypeCode FieldValueType(int fieldType);
+// byte, short, int, int64, float and double.
+bool IsNumericType(BasicTypeCode type);
+// Bytes a kind occupies (a text or byte set counts as its 4-byte reference); 0 for none.
+int BasicTypeSize(BasicTypeCode type);
+
+// The raw bytes of a value: numbers little-endian at their kind's size, a logical as 4 bytes,
+// a text with its NUL, a byte set as its data.
+std::vector<uint8_t> ValueBytes(const TypedValue& value);
+// A numeric value converted to another numeric kind (`CastNumber`).
+TypedValue ConvertNumericValue(const TypedValue& value, BasicTypeCode to);
+// A float widened to a double through its 6 significant decimal digits (0.1f becomes 0.1).
+double FloatToDouble(float value);
+// A numeric value as a 32-bit int (byte zero-extended, short sign-extended, int64 cut to its
+// low 32 bits, float and double truncated toward zero).
+int32_t NumericToInt(const TypedValue& value);
+// The value of a kind held by a buffer of field bytes.
+TypedValue ValueFromBytes(BasicTypeCode type, const std::vector<uint8_t>& bytes);
+// What stands for a missing value of a kind: a NUL for a text, nothing for a byte set, else
+// BasicTypeSize zero bytes.
+std::vector<uint8_t> DefaultValueBytes(BasicTypeCode type);
 
 }  // namespace tvdb

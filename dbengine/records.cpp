@@ -1,0 +1,316 @@
+#include "dbengine/records.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "dbengine/aux_file.h"
+#include "dbengine/database.h"
+#include "dbengine/index_file.h"
+#include "dbengine/locks.h"
+
+namespace tvdb {
+namespace {
+
+bool IsFileCause(int cause) { return cause >= CauseGeneric && cause <= CauseEndOfFile; }
+
+// A failed file operation gives its cause's code; anything else the operation's own code.
+DbErrorCode CodeFor(int cause, DbErrorCode otherwise) {
+  return IsFileCause(cause) ? FileErrorToDbError(cause) : otherwise;
+}
+
+// Runs body under the lock of the current record's first byte.
+template <typename Body>
+DbErrorCode UnderRecordLock(Database& database, Body body) {
+  const int32_t record = database.currentRecord;
+  DbErrorCode rc = LockRecord(database, record, true);
+  if (rc != DbOk) return rc;
+  rc = body();
+  LockRecord(database, record, false);
+  return rc;
+}
+
+int32_t ReadI32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+}  // namespace
+
+double ClampDateTime(double days) {
+  if (!(days >= kMinDateTime)) return kMinDateTime;  // NaN included
+  if (days > kMaxDateTime) return kMaxDateTime;
+  return days;
+}
+
+DbErrorCode ReadRecordCount(Database& database, int32_t* count) {
+  *count = 0;
+  if (!database.IsOpen()) return DbErrNotOpen;
+
+  // Another process may be changing the count: wait for its byte a little longer than usual.
+  const int32_t saved = LockWaitTime;
+  if (LockWaitTime <= kRecordCountLockWait) LockWaitTime = kRecordCountLockWait;
+  DbErrorCode rc = LockOffset(database, kRecordCountOffset, true);
+  LockWaitTime = saved;
+  if (rc != DbOk) return rc;
+
+  uint8_t bytes[8];
+  int got = 0;
+  CipherFile& file = *database.mainFile;
+  int cause = file.Seek(kRecordCountOffset);
+  if (cause == 0) cause = file.Read(bytes, 8, &got);
+  if (cause != 0) {
+    rc = CodeFor(cause, DbErrRecordCount);
+  } else if (got < 8) {
+    rc = DbErrRecordCount;
+  } else {
+    *count = std::max(ReadI32(bytes), 0);
+  }
+  LockOffset(database, kRecordCountOffset, false);
+  return rc;
+}
+
+DbErrorCode SetCurrentRecord(Database& database, int64_t n) {
+  int32_t count = 0;
+  DbErrorCode rc = ReadRecordCount(database, &count);
+  if (rc != DbOk) return rc;
+  database.currentRecord =
+      count == 0 ? 0 : static_cast<int>(std::clamp<int64_t>(n, 0, int64_t{count} - 1));
+  return DbOk;
+}
+
+DbErrorCode MoveCurrentRecord(Database& database, int64_t n) {
+  if (n == 0) return DbOk;
+  int32_t count = 0;
+  DbErrorCode rc = ReadRecordCount(database, &count);
+  if (rc != DbOk) return rc;
+  const int64_t current = database.currentRecord;
+  if (n > 0 && (count == 0 || current >= count)) return DbErrAfterLast;
+  if (n < 0 && (count == 0 || current < 0)) return DbErrBeforeFirst;
+  // n is at most 64 bits and current at most 32: clamp n first so the sum cannot overflow.
+  const int64_t step = std::clamp<int64_t>(n, -(int64_t{1} << 40), int64_t{1} << 40);
+  database.currentRecord = static_cast<int>(std::clamp<int64_t>(current + step, -1, count));
+  return DbOk;
+}
+
+// 64-bit so that a large record number cannot wrap onto another record.
+int64_t FieldFileOffset(const Database& database, int64_t record, int field) {
+  int64_t offset = record * database.header.RecordSize() + database.dataStart;
+  if (field != -1) offset += database.descriptors[field].Offset();
+  return offset;
+}
+
+DbErrorCode SeekField(Database& database, int64_t record, const FieldDescriptor& descriptor) {
+  const int64_t offset =
+      record * database.header.RecordSize() + database.dataStart + descriptor.Offset();
+  CipherFile& file = *database.mainFile;
+  uint64_t length = 0;
+  int cause = file.GetLength(&length);
+  if (cause != 0) return CodeFor(cause, DbErrBadSeek);
+  if (offset < 0 || static_cast<uint64_t>(offset) >= length) return DbErrBadSeek;
+  cause = file.Seek(static_cast<uint64_t>(offset));
+  return cause == 0 ? DbOk : CodeFor(cause, DbErrBadSeek);
+}
+
+const FieldDescriptor* FieldAt(const Database& database, int number) {
+  if (!database.IsOpen() || number < 0 || number >= database.fieldCount) return nullptr;
+  return &database.descriptors[number];
+}
+
+bool NamesEqualIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca >= 0x80) {
+      // A double-byte character compares as a whole: its second byte is never folded.
+      if (ca != cb) return false;
+      if (i + 1 < a.size()) {
+        ++i;
+        if (a[i] != b[i]) return false;
+      }
+      continue;
+    }
+    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    if (fold(ca) != fold(cb)) return false;
+  }
+  return true;
+}
+
+int FieldIndexByName(const Database& database, const std::string& name) {
+  if (!database.IsOpen()) return -1;
+  for (int i = 0; i < database.fieldCount; ++i) {
+    const char* stored = database.descriptors[i].Name();
+    if (NamesEqualIgnoringCase(std::string(stored, strnlen(stored, kFieldNameBytes)), name))
+      return i;
+  }
+  return -1;
+}
+
+const FieldDescriptor* FindFieldByName(const Database& database, const std::string& name,
+                                       int* number) {
+  *number = FieldIndexByName(database, name);
+  return *number < 0 ? nullptr : &database.descriptors[*number];
+}
+
+DbErrorCode ReadFieldData(Database& database, const FieldDescriptor& descriptor,
+                          std::vector<uint8_t>* buffer) {
+  if (!database.IsOpen()) return DbErrNotOpen;
+  const int width = descriptor.RecordWidth();
+  if (width < 0) return DbErrReadField;
+  try {
+    buffer->assign(static_cast<size_t>(width), 0);
+  } catch (const std::bad_alloc&) {
+    return DbErrAllocFailed;
+  }
+  if (database.currentRecord < 0) return DbErrNoCurrentRecord;
+
+  return UnderRecordLock(database, [&]() -> DbErrorCode {
+    DbErrorCode rc = SeekField(database, database.currentRecord, descriptor);
+    if (rc != DbOk) return rc;
+    if (!ReadExact(*database.mainFile, buffer->data(), width)) return DbErrReadField;
+
+    const int type = descriptor.Type();
+    try {
+      if (type == MemoField || type == ByteSetField) {
+        if (!database.auxFile) return DbErrReadField;
+        const uint32_t first = static_cast<uint32_t>(ReadI32(buffer->data()));
+        std::vector<uint8_t> value;
+        rc = ReadAuxValue(*database.auxFile, first, &value);
+        if (rc != DbOk) return rc;
+        *buffer = std::move(value);
+      }
+      switch (type) {
+        case TextField:
+        case MemoField: {
+          auto nul = std::find(buffer->begin(), buffer->end(), uint8_t{0});
+          if (nul == buffer->end())
+            buffer->push_back(0);
+          else
+            buffer->erase(nul + 1, buffer->end());
+          break;
+        }
+        case LogicalField: {
+          const uint8_t v = (*buffer)[0] != 0 ? 0xFF : 0x00;
+          *buffer = {v, v};
+          break;
+        }
+        case DateTimeField: {
+          double days;
+          std::memcpy(&days, buffer->data(), 8);
+          days = ClampDateTime(days);
+          std::memcpy(buffer->data(), &days, 8);
+          break;
+        }
+        default:
+          break;
+      }
+    } catch (const std::bad_alloc&) {
+      return DbErrAllocFailed;
+    }
+    return DbOk;
+  });
+}
+
+DbErrorCode ReadFieldAt(Database& database, int number, std::vector<uint8_t>* buffer) {
+  const FieldDescriptor* descriptor = FieldAt(database, number);
+  if (!database.IsOpen()) return DbErrNotOpen;
+  if (descriptor == nullptr) return DbErrNoSuchField;
+  return ReadFieldData(database, *descriptor, buffer);
+}
+
+DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, int length) {
+  if (!database.IsOpen()) return DbErrNotOpen;
+  if (number < 0 || number >= database.fieldCount) return DbErrNoSuchField;
+  if (database.currentRecord < 0) return DbErrNoCurrentRecord;
+  if (length < 0) length = 0;
+
+  const FieldDescriptor& descriptor = database.descriptors[number];
+  const int width = descriptor.RecordWidth();
+  if (width < 0) return DbErrWriteField;
+  const bool indexed = IsIndexedField(database, number);
+  CipherFile& file = *database.mainFile;
+
+  return UnderRecordLock(database, [&]() -> DbErrorCode {
+    try {
+      const int64_t offset = FieldFileOffset(database, database.currentRecord, number);
+      uint64_t fileLength = 0;
+      int cause = file.GetLength(&fileLength);
+      if (cause != 0) return CodeFor(cause, DbErrWriteField);
+      if (offset < 0 || static_cast<uint64_t>(offset) >= fileLength) return DbErrNoCurrentRecord;
+
+      std::vector<uint8_t> bytes;
+      switch (descriptor.Type()) {
+        case TextField:
+          // Padded with zeros or cut to the width; a text as long as the field keeps no NUL.
+          bytes.assign(static_cast<size_t>(width), 0);
+          std::copy_n(data, std::min(length, width), bytes.begin());
+          break;
+        case LogicalField: {
+          uint16_t low = 0;
+          if (length > 0) std::memcpy(&low, data, std::min(length, 2));
+          bytes = {static_cast<uint8_t>(low != 0 ? 1 : 0)};
+          break;
+        }
+        case MemoField:
+        case ByteSetField: {
+          if (!database.auxFile) return DbErrWriteField;
+          uint8_t stored[4];
+          if ((cause = file.Seek(static_cast<uint64_t>(offset))) != 0)
+            return CodeFor(cause, DbErrWriteField);
+          if (!ReadExact(file, stored, 4)) return DbErrReadField;
+          int valueLength = length;
+          if (descriptor.Type() == MemoField)
+            valueLength = static_cast<int>(std::find(data, data + length, 0) - data);
+          uint32_t first = 0;
+          DbErrorCode rc = WriteAuxValue(*database.auxFile, data, valueLength,
+                                         static_cast<uint32_t>(ReadI32(stored)), &first);
+          if (rc != DbOk) return rc;
+          bytes.resize(4);
+          std::memcpy(bytes.data(), &first, 4);
+          break;
+        }
+        default:
+          // Never more than the field's own bytes, so a long value cannot spill into the
+          // next field or record.
+          bytes.assign(data, data + std::min(length, width));
+          break;
+      }
+
+      std::vector<uint8_t> oldRecord;
+      if (indexed) {
+        const int recordSize = database.header.RecordSize();
+        oldRecord.resize(static_cast<size_t>(recordSize));
+        const int64_t recordStart = FieldFileOffset(database, database.currentRecord, -1);
+        if ((cause = file.Seek(static_cast<uint64_t>(recordStart))) != 0)
+          return CodeFor(cause, DbErrWriteField);
+        if (!ReadExact(file, oldRecord.data(), recordSize)) return DbErrReadField;
+        const size_t at = static_cast<size_t>(descriptor.Offset());
+        if (at + bytes.size() <= oldRecord.size() &&
+            std::equal(bytes.begin(), bytes.end(), oldRecord.begin() + at))
+          return DbOk;  // unchanged: neither the file nor any index is touched
+      }
+
+      if ((cause = file.Seek(static_cast<uint64_t>(offset))) != 0)
+        return CodeFor(cause, DbErrWriteField);
+      if ((cause = file.Write(bytes.data(), static_cast<int>(bytes.size()))) != 0)
+        return CodeFor(cause, DbErrWriteField);
+
+      if (indexed) {
+        std::vector<uint8_t> newRecord = oldRecord;
+        const size_t at = static_cast<size_t>(descriptor.Offset());
+        for (size_t i = 0; i < bytes.size() && at + i < newRecord.size(); ++i)
+          newRecord[at + i] = bytes[i];
+        return UpdateIndexesForWrite(database, number, oldRecord.data(), newRecord.data(),
+                                     database.currentRecord);
+      }
+      return DbOk;
+    } catch (const std::bad_alloc&) {
+      return DbErrAllocFailed;
+    }
+  });
+}
+
+}  // namespace tvdb
