@@ -49,7 +49,12 @@ class EngineFile {
   int fd_ = -1;
   uint64_t position_ = 0;
   std::string path_;
+  bool writeAccess_ = false;  // opened for read-write: Write and SetLength allowed
+  bool writableFd_ = false;   // the descriptor is O_RDWR, so exclusive locks are possible
 };
+
+// Sorts an errno value into a FileFailureCause.
+int FileCauseFromErrno(int error);
 
 // A relative path text made absolute against the current folder (at most 260 bytes kept).
 std::string FullPathText(const std::string& path);

@@ -1,10 +1,90 @@
 #include "platform/native_path.h"
 
-namespace tvplat {
+#include <iconv.h>
 
-std::string NativePath(const std::string& systemPath) { return systemPath; }
-std::string SystemText(const std::string& native) { return native; }
-std::string Utf8FromSystem(const std::string& text) { return text; }
-std::string SystemFromUtf8(const std::string& utf8) { return utf8; }
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace tvplat {
+namespace {
+
+// Converts with glibc iconv. A byte the source encoding does not know, or an incomplete
+// sequence at the end, is copied unchanged, so that no byte of a name is lost.
+std::string Convert(const std::string& in, const char* to, const char* from) {
+  bool ascii = true;
+  for (unsigned char c : in) ascii = ascii && c < 0x80;
+  if (ascii) return in;  // both encodings agree on ASCII
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return in;
+  std::string out;
+  out.reserve(in.size() * 3 / 2 + 8);
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char buffer[1024];
+  while (srcLeft > 0) {
+    char* dst = buffer;
+    size_t dstLeft = sizeof buffer;
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    out.append(buffer, static_cast<size_t>(dst - buffer));
+    if (r != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    // EILSEQ or EINVAL: keep the offending byte as it is and go on after it.
+    out.push_back(*src);
+    ++src;
+    --srcLeft;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  return out;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : fallback;
+}
+
+std::string Home() { return EnvOr("HOME", "/tmp"); }
+
+// The root folder of drive letter (upper case), without a trailing '/'.
+std::string DriveRoot(char letter) {
+  const std::string var = std::string("TOLLVANE_DRIVE_") + letter;
+  std::string root;
+  if (const char* v = std::getenv(var.c_str()); v && *v) {
+    root = v;
+  } else if (letter == 'C') {
+    root = EnvOr("XDG_CONFIG_HOME", Home() + "/.config") + "/tollvane";
+  } else {
+    root = EnvOr("XDG_DATA_HOME", Home() + "/.local/share") + "/tollvane/drive-" +
+           static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  }
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+}  // namespace
+
+std::string NativePath(const std::string& systemPath) {
+  // Convert first: in GBK a '\' can be the second byte of a character, in UTF-8 it cannot.
+  std::string path = Utf8FromSystem(systemPath);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    std::string rest = path.substr(2);
+    std::string root = DriveRoot(letter);
+    if (rest.empty()) return root;
+    if (rest.front() != '/' && root != "/") root += '/';
+    if (rest.front() == '/' && root == "/") rest.erase(0, 1);
+    return root + rest;
+  }
+  return path;
+}
+
+std::string SystemText(const std::string& native) { return Convert(native, "GB18030", "UTF-8"); }
+
+std::string Utf8FromSystem(const std::string& text) { return Convert(text, "UTF-8", "GB18030"); }
+
+std::string SystemFromUtf8(const std::string& utf8) { return Convert(utf8, "GB18030", "UTF-8"); }
 
 }  // namespace tvplat

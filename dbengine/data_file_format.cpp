@@ -1,0 +1,104 @@
+#include "dbengine/data_file_format.h"
+
+#include <limits>
+
+#include "dbengine/errors.h"
+
+namespace tvdb {
+
+int FieldTypeSize(int type) {
+  switch (type) {
+    case ByteField:
+    case LogicalField:
+      return 1;
+    case ShortField:
+      return 2;
+    case IntField:
+    case FloatField:
+    case SubPointerField:
+    case ByteSetField:
+    case MemoField:
+      return 4;
+    case LongField:
+    case DoubleField:
+    case DateTimeField:
+      return 8;
+    case TextField:
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+DatabaseHeader DatabaseHeader::Fresh() {
+  DatabaseHeader h;
+  const uint32_t magic = kPlainMagic;
+  const int32_t version = kFormatVersion;
+  std::memcpy(h.bytes + kMagicOffset, &magic, 4);
+  std::memcpy(h.bytes + kVersionOffset, &version, 4);
+  return h;
+}
+
+int CheckHeaderRead(int bytesRead) { return bytesRead == kHeaderSize ? DbOk : DbErrNotDatabase; }
+
+int CheckMagic(const DatabaseHeader& header) {
+  const uint32_t m = header.Magic();
+  return m == kPlainMagic || m == kCipheredMagic ? DbOk : DbErrNotDatabase;
+}
+
+int CheckHeaderFigures(const DatabaseHeader& header) {
+  if (header.RecordSize() < 1) return DbErrNotDatabase;
+  if (header.RecordCount() < 0) return DbErrNotDatabase;
+  if (header.RecordCounter() < 1) return DbErrNotDatabase;
+  return DbOk;
+}
+
+// Signed comparison: zero and negative versions are accepted.
+int CheckVersion(const DatabaseHeader& header) {
+  return header.Version() > kFormatVersion ? DbErrVersionTooHigh : DbOk;
+}
+
+int CheckFieldCount(bool read, int32_t fieldCount) {
+  return read && fieldCount >= 1 ? DbOk : DbErrNotDatabase;
+}
+
+int CheckDescriptorsRead(bool read) { return read ? DbOk : DbErrNotDatabase; }
+
+// n = (file length - DataStart) / S as an unsigned 32-bit division, as the format defines it.
+// A length below DataStart cannot occur after rule 6 (the descriptors were read); it counts
+// as no whole record.
+bool FileShorterThanCount(uint64_t fileLength, int dataStart, const DatabaseHeader& header,
+                          uint32_t* wholeRecords) {
+  const uint64_t start = dataStart < 0 ? 0 : static_cast<uint64_t>(dataStart);
+  const uint32_t rest = fileLength > start ? static_cast<uint32_t>(fileLength - start) : 0;
+  const uint32_t size = static_cast<uint32_t>(header.RecordSize());
+  const uint32_t n = size == 0 ? 0 : rest / size;
+  if (wholeRecords) *wholeRecords = n;
+  const int32_t count = header.RecordCount();
+  return count > 0 && n < static_cast<uint32_t>(count);
+}
+
+int CheckDescriptor(const FieldDescriptor& d) {
+  bool nul = false;
+  for (int i = 0; i < kFieldNameMax; ++i) {
+    if (d.bytes[i] == 0) {
+      nul = true;
+      break;
+    }
+  }
+  if (!nul) return DbErrNotDatabase;
+  if (d.Offset() < 0) return DbErrNotDatabase;
+  if (d.Type() < ByteField || d.Type() > MemoField) return DbErrNotDatabase;
+  if (d.Type() == TextField && d.Width() < 1) return DbErrNotDatabase;
+  return DbOk;
+}
+
+// DataStart must stay an int, so the table may not reach past INT32_MAX.
+int64_t DescriptorBytes(int32_t fieldCount) {
+  if (fieldCount < 0) return -1;
+  const int64_t bytes = static_cast<int64_t>(fieldCount) * kDescriptorSize;
+  if (bytes > std::numeric_limits<int32_t>::max() - kDescriptorsOffset) return -1;
+  return bytes;
+}
+
+}  // namespace tvdb

@@ -1,0 +1,406 @@
+// The engine's file object on Linux.
+//
+// Byte-range locks are open-file-description locks (F_OFD_SETLK): they belong to the open
+// file, not to the process, so two EngineFiles of one process conflict exactly as two
+// processes do, and closing one file never drops the locks of another. A conflict fails at
+// once (no F_OFD_SETLKW) with cause 12; the engine's retry rule decides about waiting.
+//
+// Share modes: Linux has none, so every opener takes agreed OFD locks on bytes far beyond
+// anything the engine locks (its whole-file range ends at 0x7FFFFFFF; these lie at 2^62):
+//   gate         2^62      exclusive, held only while an open tests and takes its share bytes
+//   access read  2^62 + 1  shared, held by every opener (every open reads)
+//   access write 2^62 + 2  shared, held by read-write openers
+//   deny read    2^62 + 3  shared, held by DenyRead and Exclusive openers
+//   deny write   2^62 + 4  shared, held by DenyWrite and Exclusive openers
+// Under the gate an open asks (F_OFD_GETLK) whether another opener holds a byte that
+// excludes it: "deny read" when it reads, "deny write" when it writes, "access read" when it
+// denies reading, "access write" when it denies writing. Any of these refuses the open with
+// cause 11; otherwise it takes its own shared bytes and lets the gate go, so test and take
+// are one step for every other opener. The locks go with the descriptor when it is closed
+// (or when a process ends), and descriptors are close-on-exec, so a started program keeps
+// none of them.
+//
+// Exclusive OFD locks need a descriptor open for writing, so the file is opened O_RDWR even
+// for read-only access (Write and SetLength then answer cause 5). Only when that is refused
+// (no write permission, read-only file system) is a read-only file opened O_RDONLY; such a
+// file takes shared locks instead, which still exclude every writer's lock, and its gate is
+// shared as well.
+//
+// A file system without locks (fcntl answering ENOLCK, EINVAL or EOPNOTSUPP) opens without
+// share enforcement, and LockRange / UnlockRange answer kLockingNotSupported.
+#include "dbengine/engine_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <vector>
+
+#include "dbengine/errors.h"
+#include "platform/native_path.h"
+
+namespace tvdb {
+namespace {
+
+constexpr off_t kShareBase = off_t{1} << 62;
+constexpr off_t kGateByte = kShareBase;
+constexpr off_t kAccessReadByte = kShareBase + 1;
+constexpr off_t kAccessWriteByte = kShareBase + 2;
+constexpr off_t kDenyReadByte = kShareBase + 3;
+constexpr off_t kDenyWriteByte = kShareBase + 4;
+
+// 0 or the errno of the failed request.
+int OfdLock(int fd, short type, off_t start, off_t length, bool wait) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  fl.l_pid = 0;
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
+// Whether another open file holds a lock on the byte (any lock conflicts with a write lock).
+bool OthersHold(int fd, off_t byte) {
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = byte;
+  fl.l_len = 1;
+  fl.l_pid = 0;
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+bool NoLockSupport(int error) {
+  return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// Tests and takes the share bytes of an opener; 0, cause 11, or another cause.
+int TakeShareBytes(int fd, bool writableFd, FileAccess access, FileShare share) {
+  const int gate = OfdLock(fd, writableFd ? F_WRLCK : F_RDLCK, kGateByte, 1, true);
+  if (gate != 0) return NoLockSupport(gate) ? 0 : FileCauseFromErrno(gate);
+  const bool writes = access == FileAccess::ReadWrite;
+  const bool deniesRead = share == FileShare::DenyRead || share == FileShare::Exclusive;
+  const bool deniesWrite = share == FileShare::DenyWrite || share == FileShare::Exclusive;
+  const bool refused = OthersHold(fd, kDenyReadByte) || (writes && OthersHold(fd, kDenyWriteByte)) ||
+                       (deniesRead && OthersHold(fd, kAccessReadByte)) ||
+                       (deniesWrite && OthersHold(fd, kAccessWriteByte));
+  int result = refused ? CauseSharingViolation : 0;
+  if (!refused) {
+    std::vector<off_t> bytes{kAccessReadByte};
+    if (writes) bytes.push_back(kAccessWriteByte);
+    if (deniesRead) bytes.push_back(kDenyReadByte);
+    if (deniesWrite) bytes.push_back(kDenyWriteByte);
+    for (off_t b : bytes) {
+      const int e = OfdLock(fd, F_RDLCK, b, 1, false);
+      if (e != 0) {
+        result = e == EAGAIN || e == EACCES ? CauseSharingViolation : FileCauseFromErrno(e);
+        break;
+      }
+    }
+  }
+  OfdLock(fd, F_UNLCK, kGateByte, 1, false);
+  return result;
+}
+
+bool IsDrivePath(const std::string& p) {
+  return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
+}
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+// Drops "." components, resolves ".." against the component before it and drops empty
+// components, under the GBK rule (a '\' that is the second byte of a character stays).
+std::string Normalise(const std::string& path) {
+  size_t rootEnd = 0;
+  if (IsDrivePath(path)) rootEnd = 2;
+  while (rootEnd < path.size() && IsSep(path[rootEnd])) ++rootEnd;
+  const std::string root = path.substr(0, rootEnd);
+  struct Part {
+    char sep;
+    std::string text;
+  };
+  std::vector<Part> parts;
+  char sep = 0;
+  std::string current;
+  auto flush = [&] {
+    if (current == "." || current.empty()) {
+    } else if (current == ".." && !parts.empty() && parts.back().text != "..") {
+      parts.pop_back();
+    } else if (current == ".." && !root.empty()) {
+      // above the root: stays at the root
+    } else {
+      parts.push_back({sep, current});
+    }
+    current.clear();
+  };
+  for (size_t i = rootEnd; i < path.size();) {
+    const unsigned char b = static_cast<unsigned char>(path[i]);
+    if (b >= 0x80 && i + 1 < path.size()) {
+      current.append(path, i, 2);
+      i += 2;
+    } else if (IsSep(path[i])) {
+      flush();
+      sep = path[i];
+      ++i;
+    } else {
+      current.push_back(path[i]);
+      ++i;
+    }
+  }
+  flush();
+  std::string out = root;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    if (k > 0) out.push_back(parts[k].sep ? parts[k].sep : '/');
+    out += parts[k].text;
+  }
+  return out;
+}
+
+}  // namespace
+
+int FileCauseFromErrno(int error) {
+  switch (error) {
+    case 0:
+      return CauseNone;
+    case ENOENT:
+      return CauseFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return CauseBadPath;
+    case EMFILE:
+    case ENFILE:
+      return CauseTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return CauseAccessDenied;
+    case EBADF:
+      return CauseInvalidFile;
+    case ESPIPE:
+    case EOVERFLOW:
+      return CauseBadSeek;
+    case EIO:
+      return CauseHardIo;
+    case EAGAIN:
+      return CauseLockViolation;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return CauseDiskFull;
+    case ENOMEM:
+      return kNotAFileFailure;
+    default:
+      return CauseGeneric;
+  }
+}
+
+EngineFile::~EngineFile() { Close(); }
+
+int EngineFile::Open(const std::string& path, FileAccess access, FileShare share) {
+  Close();
+  const std::string native = tvplat::NativePath(path);
+  if (native.empty()) return CauseFileNotFound;
+  bool writableFd = true;
+  int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int e = errno;
+    if (access == FileAccess::ReadOnly && (e == EACCES || e == EPERM || e == EROFS || e == ETXTBSY)) {
+      writableFd = false;
+      fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    }
+    if (fd < 0) return FileCauseFromErrno(fd == -1 && !writableFd ? errno : e);
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return CauseAccessDenied;
+  }
+  const int shareResult = TakeShareBytes(fd, writableFd, access, share);
+  if (shareResult != 0) {
+    ::close(fd);
+    return shareResult;
+  }
+  fd_ = fd;
+  position_ = 0;
+  writeAccess_ = access == FileAccess::ReadWrite;
+  writableFd_ = writableFd;
+  path_ = FullPathText(path);
+  return 0;
+}
+
+void EngineFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  position_ = 0;
+  path_.clear();
+  writeAccess_ = false;
+  writableFd_ = false;
+}
+
+int EngineFile::Seek(uint64_t position) {
+  if (fd_ < 0) return CauseInvalidFile;
+  if (position > static_cast<uint64_t>(INT64_MAX)) return CauseBadSeek;
+  position_ = position;
+  return 0;
+}
+
+int EngineFile::GetLength(uint64_t* length) const {
+  if (fd_ < 0) return CauseInvalidFile;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return FileCauseFromErrno(errno);
+  *length = static_cast<uint64_t>(st.st_size);
+  return 0;
+}
+
+// Like the platform class it stands for, SetLength leaves the position at the new length.
+int EngineFile::SetLength(uint64_t length) {
+  if (fd_ < 0) return CauseInvalidFile;
+  if (!writeAccess_) return CauseAccessDenied;
+  if (length > static_cast<uint64_t>(INT64_MAX)) return CauseBadSeek;
+  for (;;) {
+    if (ftruncate(fd_, static_cast<off_t>(length)) == 0) break;
+    if (errno != EINTR) return FileCauseFromErrno(errno);
+  }
+  position_ = length;
+  return 0;
+}
+
+int EngineFile::Read(void* buffer, int n, int* got) { return RawRead(buffer, n, got); }
+
+int EngineFile::Write(const void* buffer, int n) { return RawWrite(buffer, n); }
+
+int EngineFile::RawRead(void* buffer, int n, int* got) {
+  *got = 0;
+  if (fd_ < 0) return CauseInvalidFile;
+  if (n <= 0) return 0;
+  auto* p = static_cast<char*>(buffer);
+  int done = 0;
+  int result = 0;
+  while (done < n) {
+    const ssize_t r = pread(fd_, p + done, static_cast<size_t>(n - done),
+                            static_cast<off_t>(position_ + static_cast<uint64_t>(done)));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      result = FileCauseFromErrno(errno);
+      break;
+    }
+    if (r == 0) break;
+    done += static_cast<int>(r);
+  }
+  position_ += static_cast<uint64_t>(done);
+  *got = done;
+  return result;
+}
+
+int EngineFile::RawWrite(const void* buffer, int n) {
+  if (fd_ < 0) return CauseInvalidFile;
+  if (n <= 0) return 0;
+  if (!writeAccess_) return CauseAccessDenied;
+  const auto* p = static_cast<const char*>(buffer);
+  int done = 0;
+  int result = 0;
+  while (done < n) {
+    const ssize_t r = pwrite(fd_, p + done, static_cast<size_t>(n - done),
+                             static_cast<off_t>(position_ + static_cast<uint64_t>(done)));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      result = FileCauseFromErrno(errno);
+      break;
+    }
+    if (r == 0) {
+      result = CauseDiskFull;
+      break;
+    }
+    done += static_cast<int>(r);
+  }
+  position_ += static_cast<uint64_t>(done);
+  return result;
+}
+
+int EngineFile::LockRange(uint64_t position, uint64_t count) {
+  if (fd_ < 0) return CauseInvalidFile;
+  if (count == 0) return 0;
+  if (position > static_cast<uint64_t>(INT64_MAX) ||
+      count > static_cast<uint64_t>(INT64_MAX) - position)
+    return CauseGeneric;
+  const int e = OfdLock(fd_, writableFd_ ? F_WRLCK : F_RDLCK, static_cast<off_t>(position),
+                        static_cast<off_t>(count), false);
+  if (e == 0) return 0;
+  if (e == EAGAIN || e == EACCES) return CauseLockViolation;
+  if (NoLockSupport(e)) return kLockingNotSupported;
+  return FileCauseFromErrno(e);
+}
+
+int EngineFile::UnlockRange(uint64_t position, uint64_t count) {
+  if (fd_ < 0) return CauseInvalidFile;
+  if (count == 0) return 0;
+  if (position > static_cast<uint64_t>(INT64_MAX) ||
+      count > static_cast<uint64_t>(INT64_MAX) - position)
+    return CauseGeneric;
+  const int e = OfdLock(fd_, F_UNLCK, static_cast<off_t>(position), static_cast<off_t>(count), false);
+  if (e == 0) return 0;
+  if (NoLockSupport(e)) return kLockingNotSupported;
+  return FileCauseFromErrno(e);
+}
+
+// Absolute against the current folder, "." and ".." resolved, at most 259 bytes (a buffer of
+// 260 with its NUL), cut only between characters. A path that starts with a separator or a
+// drive letter is already absolute.
+std::string FullPathText(const std::string& path) {
+  std::string full;
+  if (!path.empty() && (IsSep(path[0]) || IsDrivePath(path))) {
+    full = path;
+  } else {
+    std::string cwd;
+    std::vector<char> buffer(4096);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE)
+      buffer.resize(buffer.size() * 2);
+    cwd = tvplat::SystemText(buffer.data());
+    full = cwd;
+    if (full.empty() || !IsSep(full.back())) full.push_back('/');
+    full += path;
+  }
+  full = Normalise(full);
+  constexpr size_t kMax = 259;
+  if (full.size() > kMax) {
+    size_t cut = 0;
+    for (size_t i = 0; i < kMax;) {
+      const size_t step = static_cast<unsigned char>(full[i]) >= 0x80 ? 2 : 1;
+      if (i + step > kMax) break;
+      i += step;
+      cut = i;
+    }
+    full.resize(cut);
+  }
+  return full;
+}
+
+uint32_t TickCount() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}
+
+void SleepMilliseconds(int ms) {
+  if (ms <= 0) return;
+  struct timespec ts;
+  ts.tv_sec = ms / 1000;
+  ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace tvdb

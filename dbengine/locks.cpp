@@ -1,0 +1,153 @@
+#include "dbengine/locks.h"
+
+#include <climits>
+
+#include "dbengine/database.h"
+
+namespace tvdb {
+
+int32_t LockWaitTime = 0;
+
+bool ReadExact(EngineFile& file, void* buffer, int n) {
+  if (n <= 0) return true;
+  int got = 0;
+  const int result = file.Read(buffer, n, &got);
+  return result == 0 && got == n;
+}
+
+bool IsSharingOrLockViolation(int cause) {
+  return cause == CauseSharingViolation || cause == CauseLockViolation;
+}
+
+bool ShouldRetryLock(int cause, uint32_t startTick) {
+  if (!IsSharingOrLockViolation(cause)) return false;
+  if (LockWaitTime == 0) return false;
+  if (LockWaitTime == -1) return true;
+  const uint32_t passed = TickCount() - startTick;  // unsigned: a wrap does no harm
+  return passed <= static_cast<uint32_t>(LockWaitTime);
+}
+
+// 20 to 39 ms, from the tick count, so that waiting openers do not retry in step.
+void RetryPause() { SleepMilliseconds(20 + static_cast<int>(TickCount() % 20)); }
+
+DbErrorCode OpenWithRetry(EngineFile& file, const std::string& path, FileAccess access,
+                          FileShare share) {
+  const uint32_t start = TickCount();
+  for (;;) {
+    const int cause = file.Open(path, access, share);
+    if (cause == 0) return DbOk;
+    if (ShouldRetryLock(cause, start)) {
+      RetryPause();
+      continue;
+    }
+    return FileErrorToDbError(cause);
+  }
+}
+
+DbErrorCode LockByte(EngineFile& file, int32_t offset, bool lock) {
+  const uint32_t start = TickCount();
+  const uint64_t position = offset == kWholeFile ? kWholeFileStart : static_cast<uint32_t>(offset);
+  const uint64_t count = offset == kWholeFile ? kWholeFileLength : 1;
+  for (;;) {
+    const int cause = lock ? file.LockRange(position, count) : file.UnlockRange(position, count);
+    if (cause == 0) return DbOk;
+    if (cause == kLockingNotSupported) return DbOk;  // counts as done
+    if (cause == kNotAFileFailure) return lock ? DbErrLockFailed : DbErrUnlockFailed;
+    if (lock && ShouldRetryLock(cause, start)) {
+      RetryPause();
+      continue;
+    }
+    return FileErrorToDbError(cause);
+  }
+}
+
+namespace {
+
+bool HasWholeFile(const LockList& list) {
+  for (const LockEntry& e : list)
+    if (e.offset == kWholeFile) return true;
+  return false;
+}
+
+// Locks each byte entry of the old list again at the file, in order; keeps only those whose
+// lock succeeded (with their extra holds).
+void RelockBytes(Database& db, const LockList& old) {
+  for (const LockEntry& e : old) {
+    if (e.offset == kWholeFile) continue;
+    if (LockByte(*db.mainFile, e.offset, true) == DbOk) db.lockList.push_back(e);
+  }
+}
+
+}  // namespace
+
+DbErrorCode LockOffset(Database& db, int32_t offset, bool lock) {
+  if (!db.IsOpen()) return DbErrNotOpen;
+  if (db.noLocking) return DbOk;
+  const bool whole = HasWholeFile(db.lockList);
+  for (size_t k = 0; k < db.lockList.size(); ++k) {
+    LockEntry& e = db.lockList[k];
+    if (e.offset != offset) continue;
+    if (lock) {
+      ++e.extraHolds;
+      return DbOk;
+    }
+    if (e.extraHolds > 0) {
+      --e.extraHolds;
+      return DbOk;
+    }
+    if (offset != kWholeFile) {
+      if (!whole) LockByte(*db.mainFile, offset, false);
+      db.lockList.erase(db.lockList.begin() + static_cast<std::ptrdiff_t>(k));
+      return DbOk;
+    }
+    LockList old;
+    old.swap(db.lockList);
+    LockByte(*db.mainFile, kWholeFile, false);
+    RelockBytes(db, old);
+    return DbOk;
+  }
+  if (!lock) return DbErrUnlockFailed;
+  if (whole) {
+    db.lockList.push_back({offset, 0});
+    return DbOk;
+  }
+  if (offset != kWholeFile) {
+    const DbErrorCode r = LockByte(*db.mainFile, offset, true);
+    if (r != DbOk) return r;
+    db.lockList.push_back({offset, 0});
+    return DbOk;
+  }
+  for (const LockEntry& e : db.lockList) LockByte(*db.mainFile, e.offset, false);
+  const DbErrorCode r = LockByte(*db.mainFile, kWholeFile, true);
+  if (r == DbOk) {
+    db.lockList.push_back({kWholeFile, 0});
+    return DbOk;
+  }
+  LockList old;
+  old.swap(db.lockList);
+  RelockBytes(db, old);
+  return r;
+}
+
+DbErrorCode LockRecord(Database& db, int32_t n, bool lock) {
+  if (!db.IsOpen()) return DbErrNotOpen;
+  if (n < 0) return lock ? DbErrLockFailed : DbErrUnlockFailed;
+  const int64_t offset = static_cast<int64_t>(db.dataStart) +
+                         static_cast<int64_t>(n) * db.header.RecordSize();
+  if (offset < 0 || offset > INT32_MAX) return lock ? DbErrLockFailed : DbErrUnlockFailed;
+  return LockOffset(db, static_cast<int32_t>(offset), lock);
+}
+
+DbErrorCode ReleaseAllLocks(Database& db) {
+  if (!db.IsOpen()) return DbErrNotOpen;
+  if (db.noLocking || db.lockList.empty()) return DbOk;
+  if (HasWholeFile(db.lockList)) {
+    LockByte(*db.mainFile, kWholeFile, false);
+  } else {
+    for (const LockEntry& e : db.lockList) LockByte(*db.mainFile, e.offset, false);
+  }
+  db.lockList.clear();
+  return DbOk;
+}
+
+}  // namespace tvdb
