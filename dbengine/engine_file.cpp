@@ -111,6 +111,8 @@ int TakeShareBytes(int fd, bool writableFd, FileAccess access, FileShare share) 
   return result;
 }
 
+std::string AbsolutePathText(const std::string& path);
+
 bool IsDrivePath(const std::string& p) {
   return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
 }
@@ -210,8 +212,8 @@ EngineFile::~EngineFile() { Close(); }
 
 int EngineFile::Open(const std::string& path, FileAccess access, FileShare share) {
   Close();
-  const std::string native = tvplat::NativePath(path);
-  if (native.empty()) return CauseFileNotFound;
+  if (path.empty()) return CauseFileNotFound;
+  const std::string native = tvplat::NativePath(AbsolutePathText(path));
   bool writableFd = true;
   int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
@@ -355,10 +357,12 @@ int EngineFile::UnlockRange(uint64_t position, uint64_t count) {
   return FileCauseFromErrno(e);
 }
 
-// Absolute against the current folder, "." and ".." resolved, at most 259 bytes (a buffer of
-// 260 with its NUL), cut only between characters. A path that starts with a separator or a
-// drive letter is already absolute.
-std::string FullPathText(const std::string& path) {
+namespace {
+
+// Absolute against the current folder, "." and ".." resolved lexically (as the platform the
+// format comes from does: "x/.." needs no folder x). A path that starts with a separator or
+// a drive letter is already absolute.
+std::string AbsolutePathText(const std::string& path) {
   std::string full;
   if (!path.empty() && (IsSep(path[0]) || IsDrivePath(path))) {
     full = path;
@@ -372,7 +376,15 @@ std::string FullPathText(const std::string& path) {
     if (full.empty() || !IsSep(full.back())) full.push_back('/');
     full += path;
   }
-  full = Normalise(full);
+  return Normalise(full);
+}
+
+}  // namespace
+
+// The absolute path text in at most 259 bytes (a buffer of 260 with its NUL), cut only
+// between characters.
+std::string FullPathText(const std::string& path) {
+  std::string full = AbsolutePathText(path);
   constexpr size_t kMax = 259;
   if (full.size() > kMax) {
     size_t cut = 0;

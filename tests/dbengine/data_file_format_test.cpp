@@ -1,0 +1,157 @@
+// The data file rules of Part 1.102 on small hand-built files, applied in the open's order.
+#include "dbengine/data_file_format.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "data_file_fixture.h"
+#include "dbengine/cipher_file.h"
+#include "dbengine/locks.h"
+
+namespace tvdb {
+namespace {
+
+using fixture::Bytes;
+using fixture::DataFileSpec;
+using fixture::Le32;
+
+// The rules in order, as the open applies them (without its locks, password prompt and repair).
+int ApplyRules(const std::string& path, const std::string& password, bool readOnly) {
+  CipherFile file(password, kDataPlainPrefix);
+  if (int r = OpenWithRetry(file, path, readOnly ? FileAccess::ReadOnly : FileAccess::ReadWrite,
+                            FileShare::DenyNone))
+    return r;
+  DatabaseHeader h;
+  int got = 0;
+  file.Read(h.bytes, kHeaderSize, &got);
+  if (int r = CheckHeaderRead(got)) return r;
+  if (int r = CheckMagic(h)) return r;
+  if (int r = CheckHeaderFigures(h)) return r;
+  if (int r = CheckVersion(h)) return r;
+  int32_t count = 0;
+  const bool countRead = ReadExact(file, &count, 4);
+  if (int r = CheckFieldCount(countRead, count)) return r;
+  const int64_t bytes = DescriptorBytes(count);
+  std::vector<FieldDescriptor> d(bytes < 0 ? 0 : static_cast<size_t>(count));
+  const bool descRead = bytes >= 0 && ReadExact(file, d.data(), static_cast<int>(bytes));
+  if (int r = CheckDescriptorsRead(descRead)) return r;
+  const int dataStart = static_cast<int>(file.GetPosition());
+  EXPECT_EQ(dataStart, DataStartFor(count));
+  uint64_t length = 0;
+  EXPECT_EQ(file.GetLength(&length), 0);
+  uint32_t whole = 0;
+  if (FileShorterThanCount(length, dataStart, h, &whole) && readOnly) return DbErrFileSize;
+  for (const FieldDescriptor& one : d)
+    if (int r = CheckDescriptor(one)) return r;
+  return 0;
+}
+
+struct RuleCase {
+  const char* name;
+  std::function<void(DataFileSpec&)> change;
+  int expected;
+};
+
+Bytes Name(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TEST(DataFileRules, OneTableInTheOpensOrder) {
+  const size_t desc0 = kDescriptorsOffset, desc1 = kDescriptorsOffset + kDescriptorSize;
+  const std::vector<RuleCase> cases = {
+      {"valid", [](DataFileSpec&) {}, 0},
+      {"enciphered valid", [](DataFileSpec& s) { s.password = "pw"; }, 0},
+      {"header of 111 bytes", [](DataFileSpec& s) { s.cutTo = 111; }, -22},
+      {"exactly 112 bytes, no field count", [](DataFileSpec& s) { s.cutTo = 112; }, -22},
+      {"unknown magic", [](DataFileSpec& s) { s.magic = 0x42444558; }, -22},
+      {"magic before figures", [](DataFileSpec& s) { s.magic = 0; s.recordSize = 0; }, -22},
+      {"record size 0", [](DataFileSpec& s) { s.recordSize = 0; }, -22},
+      {"size judged before version", [](DataFileSpec& s) { s.recordSize = 0; s.version = 0x20000; }, -22},
+      {"counter judged before version", [](DataFileSpec& s) { s.recordCounter = 0; s.version = 0x20000; }, -22},
+      {"record count -1", [](DataFileSpec& s) { s.recordCount = -1; }, -22},
+      {"record count 0 is an empty database", [](DataFileSpec& s) { s.records.clear(); s.recordCount = 0; }, 0},
+      {"record counter 0", [](DataFileSpec& s) { s.recordCounter = 0; }, -22},
+      {"version 0", [](DataFileSpec& s) { s.version = 0; }, 0},
+      {"version negative", [](DataFileSpec& s) { s.version = -5; }, 0},
+      {"version 0x00010000", [](DataFileSpec& s) { s.version = 0x10000; }, 0},
+      {"version 0x00010001", [](DataFileSpec& s) { s.version = 0x10001; }, -23},
+      {"version before field count", [](DataFileSpec& s) { s.version = 0x10001; s.fieldCount = 0; }, -23},
+      {"field count 0", [](DataFileSpec& s) { s.fieldCount = 0; }, -22},
+      {"field count -3", [](DataFileSpec& s) { s.fieldCount = -3; }, -22},
+      {"descriptors cut short", [](DataFileSpec& s) { s.records.clear(); s.recordCount = 0; s.cutTo = 116 + 72 + 40; }, -22},
+      {"field count beyond the file", [](DataFileSpec& s) { s.fieldCount = 1000; }, -22},
+      {"field count overflowing 32 bits", [](DataFileSpec& s) { s.fieldCount = 0x7FFFFFFF; }, -22},
+      {"name of 16 bytes, NUL at 16", [](DataFileSpec& s) { s.fields[0].name = "abcdefghijklmnop"; }, 0},
+      {"name of 17 bytes without NUL", [](DataFileSpec& s) { s.fields[0].name = std::string(20, 'a'); }, -22},
+      {"text width 0", [](DataFileSpec& s) { s.fields[1].width = 0; }, -22},
+      {"int field width 5 ignored", [](DataFileSpec& s) { s.fields[0].width = 5; }, 0},
+      {"type 0", [](DataFileSpec& s) { s.fields[0].type = 0; }, -22},
+      {"type 13", [](DataFileSpec& s) { s.fields[1].type = 13; }, -22},
+      {"offset -1", [](DataFileSpec& s) { s.fields[1].offset = -1; }, -22},
+      {"verifier bytes of a WEDB file are not examined", [](DataFileSpec& s) { s.verifier = "garbage"; }, 0},
+      {"fewer records than counted (read-only)", [](DataFileSpec& s) { s.recordCount = 4; }, -48},
+      {"half a record missing (read-only)", [](DataFileSpec& s) { s.cutTo = 116 + 144 + 16 * 3 - 8; }, -48},
+      {"size judged before descriptors", [](DataFileSpec& s) { s.recordCount = 4; s.fields[0].type = 0; }, -48},
+      {"surplus records are fine", [](DataFileSpec& s) { s.recordCount = 2; }, 0},
+      {"raw patch of the second descriptor's type", [=](DataFileSpec& s) { s.patches.push_back({desc1 + kDescTypeOffset, Le32(99)}); }, -22},
+      {"raw NUL-less first name", [=](DataFileSpec& s) { s.patches.push_back({desc0, Name(std::string(17, 'x'))}); }, -22},
+  };
+  fixture::TempDir dir;
+  for (const RuleCase& c : cases) {
+    DataFileSpec spec = fixture::SmallSpec(3);
+    c.change(spec);
+    const std::string path = dir.File("case.edb");
+    fixture::WriteDataFile(path, spec);
+    EXPECT_EQ(ApplyRules(path, spec.password, true), c.expected) << c.name;
+  }
+}
+
+TEST(DataFileRules, FieldTypeSizes) {
+  const int sizes[] = {-1, 1, 2, 4, 8, 4, 8, 1, 8, 4, 0, 4, 4, -1};
+  for (int t = 0; t <= 13; ++t) EXPECT_EQ(FieldTypeSize(t), sizes[t]) << t;
+  EXPECT_EQ(FieldTypeSize(-1), -1);
+}
+
+TEST(DataFileRules, SizeRuleIsAnUnsignedDivision) {
+  DatabaseHeader h = DatabaseHeader::Fresh();
+  std::memcpy(h.bytes + kRecordSizeOffset, Le32(316).data(), 4);
+  h.SetRecordCount(360);
+  uint32_t n = 0;
+  EXPECT_FALSE(FileShorterThanCount(114236, 476, h, &n));
+  EXPECT_EQ(n, 360u);
+  EXPECT_TRUE(FileShorterThanCount(114236 - 158, 476, h, &n));
+  EXPECT_EQ(n, 359u);
+  EXPECT_FALSE(FileShorterThanCount(114236 + 316, 476, h, &n));
+  EXPECT_EQ(n, 361u);
+  h.SetRecordCount(0);
+  EXPECT_FALSE(FileShorterThanCount(476, 476, h, &n));
+  EXPECT_EQ(n, 0u);
+}
+
+TEST(DataFileRules, DescriptorBytesAndFreshHeader) {
+  EXPECT_EQ(DescriptorBytes(5), 360);
+  EXPECT_EQ(DescriptorBytes(0x7FFFFFFF), -1);
+  EXPECT_EQ(DescriptorBytes(0x1C71C71C), -1);  // 72 x F overflows 32 bits
+  EXPECT_EQ(DataStartFor(5), 476);
+  const DatabaseHeader h = DatabaseHeader::Fresh();
+  EXPECT_EQ(h.Magic(), kPlainMagic);
+  EXPECT_EQ(std::memcmp(h.bytes, "WEDB", 4), 0);
+  EXPECT_EQ(h.Version(), 0x10000);
+  for (int k = 8; k < kHeaderSize; ++k) EXPECT_EQ(h.bytes[k], 0) << k;
+}
+
+TEST(DataFileRules, FieldDescriptorAccessors) {
+  DataFileSpec spec;
+  spec.fields = {{"时间", TextField, 8, 8}, {"星期", IntField, 4, 0}};
+  const Bytes image = fixture::PlainImage(spec);
+  FieldDescriptor d[2];
+  std::memcpy(d, image.data() + kDescriptorsOffset, sizeof d);
+  EXPECT_STREQ(d[0].Name(), "时间");
+  EXPECT_EQ(d[0].RecordWidth(), 8);
+  EXPECT_EQ(d[1].Type(), IntField);
+  EXPECT_EQ(d[1].Offset(), 4);
+  EXPECT_EQ(d[1].RecordWidth(), 4);
+  EXPECT_EQ(spec.RecordSize(), 16);
+}
+
+}  // namespace
+}  // namespace tvdb

@@ -1,0 +1,253 @@
+// The engine's file object: open without creating, reads and writes, share modes and
+// byte-range locks, within one process and across processes (fork).
+#include "dbengine/engine_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "data_file_fixture.h"
+#include "dbengine/errors.h"
+#include "fork_child.h"
+
+namespace tvdb {
+namespace {
+
+using fixture::Bytes;
+using fixture::ForkedChild;
+using fixture::TempDir;
+
+const FileAccess kAccesses[] = {FileAccess::ReadOnly, FileAccess::ReadWrite};
+const FileShare kShares[] = {FileShare::DenyNone, FileShare::DenyRead, FileShare::DenyWrite,
+                             FileShare::Exclusive};
+
+bool DeniesRead(FileShare s) { return s == FileShare::DenyRead || s == FileShare::Exclusive; }
+bool DeniesWrite(FileShare s) { return s == FileShare::DenyWrite || s == FileShare::Exclusive; }
+
+// The platform's usual meaning: every open reads; read-write also writes.
+bool SecondOpenAllowed(FileAccess a1, FileShare s1, FileAccess a2, FileShare s2) {
+  const bool w1 = a1 == FileAccess::ReadWrite, w2 = a2 == FileAccess::ReadWrite;
+  return !DeniesRead(s1) && !(w2 && DeniesWrite(s1)) && !DeniesRead(s2) && !(w1 && DeniesWrite(s2));
+}
+
+class EngineFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = dir.File("data.bin");
+    fixture::WriteBytes(path, Bytes{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
+  }
+  TempDir dir;
+  std::string path;
+};
+
+TEST_F(EngineFileTest, OpenNeverCreates) {
+  EngineFile f;
+  for (FileAccess a : kAccesses) {
+    EXPECT_EQ(f.Open(dir.File("missing.edb"), a, FileShare::DenyNone), CauseFileNotFound);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing.edb")));
+  }
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(f.Open("", FileAccess::ReadOnly, FileShare::DenyNone), CauseFileNotFound);
+  EXPECT_EQ(f.Open(path + "/below", FileAccess::ReadOnly, FileShare::DenyNone), CauseBadPath);
+  EXPECT_EQ(f.Open(dir.path, FileAccess::ReadOnly, FileShare::DenyNone), CauseAccessDenied);
+  EXPECT_EQ(f.Open(dir.path, FileAccess::ReadWrite, FileShare::DenyNone), CauseAccessDenied);
+}
+
+TEST_F(EngineFileTest, ReadWriteSeekLength) {
+  EngineFile f;
+  ASSERT_EQ(f.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), 0);
+  char buf[16] = {};
+  int got = -1;
+  EXPECT_EQ(f.Read(buf, 4, &got), 0);
+  EXPECT_EQ(got, 4);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+  EXPECT_EQ(f.GetPosition(), 4u);
+  EXPECT_EQ(f.Seek(8), 0);
+  EXPECT_EQ(f.Read(buf, 10, &got), 0);
+  EXPECT_EQ(got, 2);
+  EXPECT_EQ(f.GetPosition(), 10u);
+  EXPECT_EQ(f.Read(buf, 10, &got), 0);
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(f.Seek(12), 0);
+  EXPECT_EQ(f.Write("ab", 2), 0);
+  EXPECT_EQ(f.GetPosition(), 14u);
+  uint64_t length = 0;
+  EXPECT_EQ(f.GetLength(&length), 0);
+  EXPECT_EQ(length, 14u);
+  EXPECT_EQ(f.SetLength(5), 0);
+  EXPECT_EQ(f.GetLength(&length), 0);
+  EXPECT_EQ(length, 5u);
+  EXPECT_EQ(f.Write("", 0), 0);
+  f.Close();
+  EXPECT_EQ(fixture::ReadBytes(path), (Bytes{'0', '1', '2', '3', '4'}));
+  EXPECT_EQ(f.Read(buf, 1, &got), CauseInvalidFile);
+  EXPECT_EQ(f.Write("x", 1), CauseInvalidFile);
+  EXPECT_EQ(f.Seek(0), CauseInvalidFile);
+  EXPECT_EQ(f.GetLength(&length), CauseInvalidFile);
+  EXPECT_EQ(f.LockRange(0, 1), CauseInvalidFile);
+  EXPECT_EQ(f.GetFilePath(), "");
+}
+
+TEST_F(EngineFileTest, ReadOnlyAccessRefusesWrites) {
+  EngineFile f;
+  ASSERT_EQ(f.Open(path, FileAccess::ReadOnly, FileShare::DenyNone), 0);
+  EXPECT_EQ(f.Write("x", 1), CauseAccessDenied);
+  EXPECT_EQ(f.SetLength(1), CauseAccessDenied);
+  EXPECT_EQ(f.LockRange(0, 1), 0);  // a read-only open still locks exclusively
+  f.Close();
+  EXPECT_EQ(fixture::ReadBytes(path).size(), 10u);
+}
+
+TEST_F(EngineFileTest, FileWithoutWritePermission) {
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
+  chmod(path.c_str(), 0444);
+  EngineFile ro, rw;
+  EXPECT_EQ(rw.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), CauseAccessDenied);
+  ASSERT_EQ(ro.Open(path, FileAccess::ReadOnly, FileShare::DenyNone), 0);
+  char c = 0;
+  int got = 0;
+  EXPECT_EQ(ro.Read(&c, 1, &got), 0);
+  EXPECT_EQ(c, '0');
+  EXPECT_EQ(ro.LockRange(0, 1), 0);
+  chmod(path.c_str(), 0644);
+  EngineFile writer;
+  ASSERT_EQ(writer.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), 0);
+  EXPECT_EQ(writer.LockRange(0, 1), CauseLockViolation);  // its shared lock still excludes
+}
+
+TEST_F(EngineFileTest, FullPath) {
+  EngineFile f;
+  ASSERT_EQ(f.Open(path, FileAccess::ReadOnly, FileShare::DenyNone), 0);
+  EXPECT_EQ(f.GetFilePath(), path);
+  f.Close();
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  EXPECT_EQ(f.Open("./x/../data.bin", FileAccess::ReadOnly, FileShare::DenyNone), 0);
+  EXPECT_EQ(f.GetFilePath(), path);
+  EXPECT_EQ(FullPathText("a//b/./c/../d.edb"), dir.path + "/a/b/d.edb");
+  std::filesystem::current_path(old);
+  EXPECT_EQ(FullPathText("C:\\x\\..\\y.edb"), "C:\\y.edb");
+  EXPECT_EQ(FullPathText("/"), "/");
+  EXPECT_EQ(FullPathText("/a/../../b"), "/b");
+  const std::string longPath = "/" + std::string(300, 'a');
+  EXPECT_EQ(FullPathText(longPath).size(), 259u);
+  // A cut never splits a double-byte character.
+  const std::string gbk = "/" + std::string(257, 'a') + "\xD0\xC7" "\xC6\xDA";
+  EXPECT_EQ(FullPathText(gbk).size(), 258u);
+}
+
+TEST_F(EngineFileTest, ShareModesWithinOneProcess) {
+  for (FileAccess a1 : kAccesses)
+    for (FileShare s1 : kShares)
+      for (FileAccess a2 : kAccesses)
+        for (FileShare s2 : kShares) {
+          EngineFile first, second;
+          ASSERT_EQ(first.Open(path, a1, s1), 0);
+          const int expected = SecondOpenAllowed(a1, s1, a2, s2) ? 0 : CauseSharingViolation;
+          EXPECT_EQ(second.Open(path, a2, s2), expected)
+              << int(a1) << int(s1) << " then " << int(a2) << int(s2);
+          EXPECT_EQ(second.IsOpen(), expected == 0);
+          first.Close();
+          second.Close();
+          EXPECT_EQ(second.Open(path, a2, s2), 0) << "the refusal ends with the first open";
+        }
+}
+
+TEST_F(EngineFileTest, ShareModesAcrossProcesses) {
+  {
+    ForkedChild child([&](const ForkedChild::Ready& ready) {
+      EngineFile f;
+      ready(f.Open(path, FileAccess::ReadWrite, FileShare::Exclusive));
+    });
+    ASSERT_EQ(child.status(), 0);
+    EngineFile f;
+    for (FileAccess a : kAccesses)
+      for (FileShare s : kShares) EXPECT_EQ(f.Open(path, a, s), CauseSharingViolation);
+    EXPECT_EQ(FileErrorToDbError(f.Open(path, FileAccess::ReadOnly, FileShare::DenyNone)),
+              DbErrSharingViolation);
+    child.Release();
+    EXPECT_EQ(f.Open(path, FileAccess::ReadWrite, FileShare::Exclusive), 0);
+  }
+  {
+    ForkedChild child([&](const ForkedChild::Ready& ready) {
+      EngineFile f;
+      ready(f.Open(path, FileAccess::ReadOnly, FileShare::DenyWrite));
+    });
+    ASSERT_EQ(child.status(), 0);
+    EngineFile r, w;
+    EXPECT_EQ(r.Open(path, FileAccess::ReadOnly, FileShare::DenyNone), 0);
+    EXPECT_EQ(w.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), CauseSharingViolation);
+  }
+  {
+    // The parent holds the file open read-write; the child may not deny writing.
+    EngineFile w;
+    ASSERT_EQ(w.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), 0);
+    ForkedChild child([&](const ForkedChild::Ready& ready) {
+      EngineFile f;
+      ready(f.Open(path, FileAccess::ReadOnly, FileShare::DenyWrite));
+    });
+    EXPECT_EQ(child.status(), CauseSharingViolation);
+  }
+}
+
+TEST_F(EngineFileTest, LocksConflictBetweenHandlesOfOneProcess) {
+  EngineFile a, b;
+  ASSERT_EQ(a.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), 0);
+  ASSERT_EQ(b.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), 0);
+  EXPECT_EQ(a.LockRange(16, 1), 0);
+  EXPECT_EQ(b.LockRange(16, 1), CauseLockViolation);
+  EXPECT_EQ(b.LockRange(17, 1), 0);
+  EXPECT_EQ(b.LockRange(0, 0x7FFFFFFF), CauseLockViolation);
+  EXPECT_EQ(a.UnlockRange(16, 1), 0);
+  EXPECT_EQ(b.UnlockRange(17, 1), 0);
+  EXPECT_EQ(b.LockRange(0, 0x7FFFFFFF), 0);
+  EXPECT_EQ(a.LockRange(0x7FFFFFFE, 1), CauseLockViolation);
+  // The share bytes lie far beyond the whole-file range: opens still work.
+  EngineFile c;
+  EXPECT_EQ(c.Open(path, FileAccess::ReadOnly, FileShare::DenyNone), 0);
+  // Closing one handle gives back its locks and no other handle's.
+  EXPECT_EQ(a.LockRange(0x80000000ull, 1), 0);
+  b.Close();
+  EXPECT_EQ(c.LockRange(0, 1), 0);
+  EXPECT_EQ(c.LockRange(0x80000000ull, 1), CauseLockViolation);
+}
+
+TEST_F(EngineFileTest, LocksConflictAcrossProcesses) {
+  ForkedChild child([&](const ForkedChild::Ready& ready) {
+    EngineFile f;
+    int r = f.Open(path, FileAccess::ReadOnly, FileShare::DenyNone);
+    if (r == 0) r = f.LockRange(100, 1);
+    ready(r);
+  });
+  ASSERT_EQ(child.status(), 0);
+  EngineFile f;
+  ASSERT_EQ(f.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), 0);
+  EXPECT_EQ(f.LockRange(100, 1), CauseLockViolation);
+  EXPECT_EQ(f.LockRange(0, 0x7FFFFFFF), CauseLockViolation);
+  EXPECT_EQ(f.LockRange(101, 1), 0);
+  child.Release();
+  EXPECT_EQ(f.LockRange(100, 1), 0);
+}
+
+TEST(EngineFileErrno, CausesFromErrno) {
+  const struct {
+    int error, cause;
+  } rows[] = {{0, 0},           {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},
+              {EACCES, 5},      {EPERM, 5},   {EBADF, 6},   {EIO, 10},         {EAGAIN, 12},
+              {ENOSPC, 13},     {EXDEV, 1},   {ENOMEM, kNotAFileFailure}};
+  for (const auto& r : rows) EXPECT_EQ(FileCauseFromErrno(r.error), r.cause) << r.error;
+}
+
+TEST(EngineClock, TickCountAndSleep) {
+  const uint32_t start = TickCount();
+  SleepMilliseconds(30);
+  const uint32_t passed = TickCount() - start;
+  EXPECT_GE(passed, 29u);
+  EXPECT_LT(passed, 5000u);
+}
+
+}  // namespace
+}  // namespace tvdb
