@@ -1,0 +1,34 @@
+// The grid EGrid. Row 0 and column 0 are fixed (header row, label column) and counted by
+// GridRowCount and GridColumnCount.
+#pragma once
+
+#include <string>
+
+#include "platform/units.h"
+
+namespace tvplat {
+
+int GridRowCount(UnitId grid);
+void SetGridRowCount(UnitId grid, int rows);
+int GridColumnCount(UnitId grid);
+void SetGridColumnCount(UnitId grid, int columns);
+void SetColumnWidth(UnitId grid, int column, int width);
+
+constexpr int kAlignLeft = 1, kAlignCentre = 2, kAlignRight = 3;
+void SetCellAlignment(UnitId grid, int firstRow, int firstColumn, int lastRow, int lastColumn,
+                      int mode);
+// A cell outside the grid is left alone.
+void SetCellData(UnitId grid, int row, int column, const std::string& text);
+std::string GetCellData(UnitId grid, int row, int column);
+
+// -1 when there is no focus cell.
+int GetCursorRow(UnitId grid);
+int GetCursorColumn(UnitId grid);
+// Raises GridCursorChanged only when the focus really moves.
+void SetCursorCell(UnitId grid, int row, int column);
+
+constexpr int kColumnDropDownList = 4;
+void SetColumnType(UnitId grid, int column, int kind);
+void AddListItem(UnitId grid, const std::string& text);
+
+}  // namespace tvplat
