@@ -16,8 +16,13 @@ DbErrorCode DatabaseList::OpenAndRegister(const std::string& name, const std::st
   std::string path = name;
   AddDefaultExtension(path, "EDB");
   const std::string full = FullPathText(path);
-  // A path that cannot be made absolute within the platform's limit names no file we can hold.
-  if (full.empty() || full.size() > kMaxFullPath) return DbErrBadPath;
+  // The conversion keeps at most 259 bytes; a cut path would name another file, so a path
+  // that does not fit (its file name no longer ends it) is refused.
+  std::string leaf = path;
+  StripFolder(leaf);
+  if (full.empty() || full.size() > kMaxFullPath || full.size() < leaf.size() ||
+      full.compare(full.size() - leaf.size(), leaf.size(), leaf) != 0)
+    return DbErrBadPath;
 
   for (const auto& database : databases)
     if (NamesEqualIgnoringCase(database->fullPath, full)) return DbErrAlreadyOpen;

@@ -1,0 +1,51 @@
+// Helpers shared by the tests of opening, records, the list and the commands.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "dbengine/password_dialog.h"
+#include "data_file_fixture.h"
+
+namespace tvdb::fixture {
+
+// Answers password prompts from a script and remembers what each showing said.
+class ScriptedPasswords : public PasswordDialogPresenter {
+ public:
+  // An absent answer (std::nullopt) cancels that showing; past the script, every showing does.
+  explicit ScriptedPasswords(std::deque<std::optional<std::string>> answers)
+      : answers_(std::move(answers)) {
+    SetPasswordDialogPresenter(this);
+  }
+  ~ScriptedPasswords() override { SetPasswordDialogPresenter(nullptr); }
+  bool Present(const PasswordDialogTexts& texts, std::string* typed) override {
+    messages.push_back(texts.message);
+    if (answers_.empty() || !answers_.front()) {
+      if (!answers_.empty()) answers_.pop_front();
+      return false;
+    }
+    *typed = *answers_.front();
+    answers_.pop_front();
+    return true;
+  }
+  std::vector<std::string> messages;  // one per showing
+
+ private:
+  std::deque<std::optional<std::string>> answers_;
+};
+
+// A file of every fixed-width kind and a text, n records of 64 bytes.
+inline DataFileSpec AllKindsSpec(int n = 3) {
+  DataFileSpec s;
+  s.fields = {{"b", ByteField, 4, 0},      {"s", ShortField, 6, 0},   {"i", IntField, 8, 0},
+              {"l", LongField, 12, 0},     {"f", FloatField, 20, 0},  {"d", DoubleField, 24, 0},
+              {"lg", LogicalField, 32, 0}, {"dt", DateTimeField, 36, 0},
+              {"sp", SubPointerField, 44, 0}, {"t", TextField, 48, 16}};
+  s.recordSize = 64;
+  for (int k = 0; k < n; ++k) s.records.push_back(RecordBuilder(64, k + 1).bytes);
+  s.recordCounter = n + 1;
+  return s;
+}
+
+}  // namespace tvdb::fixture
