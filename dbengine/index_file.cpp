@@ -1,19 +1,206 @@
 #include "dbengine/index_file.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "dbengine/database.h"
+#include "dbengine/index_access.h"
+#include "dbengine/index_tree.h"
+#include "dbengine/locks.h"
+#include "dbengine/names.h"
 
 namespace tvdb {
 
-// Placeholder until index files land: a database opened with index names cannot open.
-DbErrorCode OpenIndexFiles(const std::vector<std::string>&, const std::string&, FileAccess,
-                           FileShare, const std::vector<FieldDescriptor>&, int32_t,
-                           std::vector<std::unique_ptr<CipherFile>>*,
-                           std::vector<std::unique_ptr<IndexInfo>>*, std::vector<std::string>*) {
-  return DbErrIndexOpenFailed;
+namespace {
+
+// Equal without regard to the case of ASCII letters; double-byte characters as a whole.
+bool SameName(const char* a, size_t na, const char* b, size_t nb) {
+  if (na != nb) return false;
+  for (size_t i = 0; i < na; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 0x80) {  // a double-byte character: both bytes exactly
+      if (x != y) return false;
+      if (i + 1 < na) {
+        if (a[i + 1] != b[i + 1]) return false;
+        ++i;
+      }
+      continue;
+    }
+    if (x >= 'a' && x <= 'z') x -= 0x20;
+    if (y >= 'a' && y <= 'z') y -= 0x20;
+    if (x != y) return false;
+  }
+  return true;
 }
-bool IsIndexedField(const Database&, int) { return false; }
-DbErrorCode UpdateIndexesForWrite(Database&, int, const uint8_t*, const uint8_t*, int) {
-  return DbErrIndexUpdate;
+
+bool SameName(const std::string& a, const std::string& b) {
+  return SameName(a.data(), a.size(), b.data(), b.size());
+}
+
+// A failure of a file operation while the checks run.
+DbErrorCode CheckFailure(int cause) { return cause == 0 ? DbOk : DbErrOpenFailed; }
+
+// Checks one opened, locked index file and fills its description.
+DbErrorCode CheckIndexFile(CipherFile& file, const std::vector<FieldDescriptor>& descriptors,
+                           int32_t version, IndexInfo* info) {
+  uint8_t h[kIndexHeaderSize];
+  if (int cause = file.Seek(0); cause != 0) return CheckFailure(cause);
+  int got = 0;
+  if (int cause = file.Read(h, kIndexHeaderSize, &got); cause != 0) return CheckFailure(cause);
+  if (got < kIndexHeaderSize) return DbErrNotIndex;
+
+  const int32_t pageCount = GetI32(h + kIdxPageCountOffset);
+  const int32_t freeCount = GetI32(h + kIdxFreeCountOffset);
+  const int32_t firstFree = GetI32(h + kIdxFirstFreeOffset);
+  const int32_t root = GetI32(h + kIdxRootOffset);
+  const int32_t pageSize = GetI32(h + kIdxPageSizeOffset);
+  const int32_t keyLength = GetI32(h + kIdxKeyLengthOffset);
+  const int32_t keyFieldCount = GetI32(h + kIdxKeyFieldCountOffset);
+  if (static_cast<uint32_t>(GetI32(h + kIdxMagicOffset)) != kIndexMagic) return DbErrNotIndex;
+  if (pageCount < 2) return DbErrNotIndex;
+  if (freeCount < 0 || freeCount >= pageCount) return DbErrNotIndex;
+  if (firstFree < 0 || firstFree >= pageCount) return DbErrNotIndex;
+  if (root < 1 || root >= pageCount) return DbErrNotIndex;
+  if (pageSize < kMinIndexPageSize) return DbErrNotIndex;
+  if (keyLength < 1 || keyLength > kMaxKeyLength) return DbErrNotIndex;
+  // More key fields than the header has slots for cannot be described.
+  if (keyFieldCount < 1 || keyFieldCount > kMaxKeyFields) return DbErrNotIndex;
+
+  uint64_t length = 0;
+  if (int cause = file.GetLength(&length); cause != 0) return CheckFailure(cause);
+  if (length / static_cast<uint32_t>(pageSize) < static_cast<uint64_t>(pageCount))
+    return DbErrIndexFileSize;
+  if (GetI32(h + kIdxVersionOffset) != version) return DbErrIndexVersion;
+
+  *info = IndexInfo{};
+  info->collationMode = GetI32(h + kIdxCollationModeOffset);
+  info->collationFlags = GetI32(h + kIdxCollationFlagsOffset);
+  info->pageSize = pageSize;
+  info->keyLength = keyLength;
+  info->keysPerPage = KeysPerPage(pageSize, keyLength);
+  info->half = info->keysPerPage / 2;
+  info->keyFieldCount = 0;
+
+  auto nameOf = [&](int i) {
+    const char* slot = reinterpret_cast<const char*>(h + kIdxKeyNamesOffset + i * kIdxKeyNameSlot);
+    return std::string(slot, strnlen(slot, kIdxKeyNameSlot));
+  };
+  int64_t sum = 0;
+  for (int i = 0; i < keyFieldCount; ++i) {
+    const int32_t code = GetI32(h + kIdxKeyCodesOffset + 4 * i);
+    const std::string name = nameOf(i);
+    if (code == TextField || code == ByteSetField || code == MemoField || name.empty())
+      return DbErrNotIndex;
+    int field = -1;
+    for (size_t d = 0; d < descriptors.size(); ++d) {
+      const char* n = descriptors[d].Name();
+      if (SameName(name.data(), name.size(), n, strnlen(n, kFieldNameBytes))) {
+        field = static_cast<int>(d);
+        break;
+      }
+    }
+    if (field < 0) return DbErrKeyFieldMissing;
+    const FieldDescriptor& fd = descriptors[field];
+    const int32_t wantedType = code < 0 ? TextField : code;
+    if (wantedType != fd.Type()) return DbErrKeyFieldType;
+    const int64_t width = code < 0 ? -static_cast<int64_t>(code) : FieldTypeSize(code);
+    if (width <= 0 || width != fd.RecordWidth()) return DbErrKeyFieldSize;
+    info->fieldNumbers[info->keyFieldCount] = field;
+    info->typeCodes[info->keyFieldCount] = code;
+    ++info->keyFieldCount;
+    sum += width;
+    for (int j = 0; j < keyFieldCount; ++j)
+      if (j != i && SameName(nameOf(j), name)) return DbErrNotIndex;
+  }
+  if (sum != keyLength) return DbErrNotIndex;
+  return DbOk;
+}
+
+}  // namespace
+
+DbErrorCode OpenIndexFiles(const std::vector<std::string>& names, const std::string& folder,
+                           FileAccess access, FileShare share,
+                           const std::vector<FieldDescriptor>& descriptors, int32_t version,
+                           std::vector<std::unique_ptr<CipherFile>>* files,
+                           std::vector<std::unique_ptr<IndexInfo>>* infos,
+                           std::vector<std::string>* fullPaths) {
+  if (names.size() > static_cast<size_t>(kMaxIndexFiles)) return DbErrTooManyIndexes;
+  for (const std::string& given : names) {
+    if (given.empty()) continue;
+    std::string name = given;
+    AddDefaultExtension(name, "ENX");
+    if (FindLastSeparator(name) < 0) name = folder + name;
+
+    files->push_back(std::make_unique<CipherFile>(std::string(), 0));
+    CipherFile& file = *files->back();
+    if (OpenWithRetry(file, name, access, share) != DbOk) return DbErrIndexOpenFailed;
+    DbErrorCode rc = LockByte(file, kWholeFile, true);
+    if (rc != DbOk) return rc;
+
+    std::string path = file.GetFilePath();
+    for (const std::string& earlier : *fullPaths) {
+      if (SameName(earlier, path)) rc = DbErrIndexAlreadyOpen;
+    }
+    auto info = std::make_unique<IndexInfo>();
+    if (rc == DbOk) {
+      fullPaths->push_back(path);
+      rc = CheckIndexFile(file, descriptors, version, info.get());
+    }
+    LockByte(file, kWholeFile, false);
+    if (rc != DbOk) return rc;
+    infos->push_back(std::move(info));
+  }
+  return DbOk;
+}
+
+bool IsIndexedField(const Database& database, int number) {
+  const size_t n = std::min(static_cast<size_t>(std::max(database.indexCount, 0)),
+                            database.indexInfos.size());
+  for (size_t i = 0; i < n; ++i) {
+    const IndexInfo& info = *database.indexInfos[i];
+    for (int k = 0; k < info.keyFieldCount; ++k)
+      if (info.fieldNumbers[k] == number) return true;
+  }
+  return false;
+}
+
+std::vector<uint8_t> RecordKey(const Database& database, const IndexInfo& info,
+                               const uint8_t* record, int recordSize) {
+  std::vector<uint8_t> key;
+  for (int k = 0; k < info.keyFieldCount; ++k) {
+    const int number = info.fieldNumbers[k];
+    if (number < 0 || static_cast<size_t>(number) >= database.descriptors.size()) return {};
+    const FieldDescriptor& d = database.descriptors[number];
+    const int64_t at = d.Offset(), width = d.RecordWidth();
+    if (at < 0 || width < 0 || at + width > recordSize) return {};
+    key.insert(key.end(), record + at, record + at + width);
+  }
+  return key;
+}
+
+DbErrorCode UpdateIndexesForWrite(Database& database, int number, const uint8_t* oldRecord,
+                                  const uint8_t* newRecord, int record) {
+  DbErrorCode result = DbOk;
+  const int recordSize = database.header.RecordSize();
+  const size_t n = std::min({static_cast<size_t>(std::max(database.indexCount, 0)),
+                             database.indexInfos.size(), database.indexFiles.size()});
+  for (size_t i = 0; i < n; ++i) {
+    const IndexInfo& info = *database.indexInfos[i];
+    bool uses = false;
+    for (int k = 0; k < info.keyFieldCount; ++k) uses |= info.fieldNumbers[k] == number;
+    if (!uses) continue;
+    const std::vector<uint8_t> oldKey = RecordKey(database, info, oldRecord, recordSize);
+    const std::vector<uint8_t> newKey = RecordKey(database, info, newRecord, recordSize);
+    if (oldKey.size() != static_cast<size_t>(info.keyLength) ||
+        newKey.size() != static_cast<size_t>(info.keyLength)) {
+      result = DbErrIndexUpdate;
+      continue;
+    }
+    IndexAccess access(*database.indexFiles[i], info);
+    DbErrorCode rc = UpdateKey(access, oldKey.data(), newKey.data(), record);
+    if (rc != DbOk) result = rc;
+  }
+  return result;
 }
 
 }  // namespace tvdb

@@ -9,15 +9,23 @@
 #include "dbengine/cipher_file.h"
 #include "dbengine/data_file_format.h"
 #include "dbengine/errors.h"
+#include "dbengine/index_file_format.h"
 
 namespace tvdb {
 
 class Database;
 
+// One open index, as its header describes it; fixed from the open to the close.
 struct IndexInfo {
+  int32_t collationMode = 0;
+  int32_t collationFlags = 0;
+  int32_t pageSize = 0;
   int32_t keyLength = 0;
+  int32_t keysPerPage = 0;  // most entries of a leaf, separators of an inner page
+  int32_t half = 0;         // the split point
   int32_t keyFieldCount = 0;
-  std::vector<int32_t> keyFields;  // field numbers
+  int32_t fieldNumbers[kMaxKeyFields] = {};  // 0-based data field numbers
+  int32_t typeCodes[kMaxKeyFields] = {};     // KeyFieldCodes
 };
 
 // The open's index step. Empty names are passed over; files come back unlocked, in name order.
@@ -30,6 +38,11 @@ DbErrorCode OpenIndexFiles(const std::vector<std::string>& names, const std::str
 
 // Whether some open index lists the field (0-based number) among its key fields.
 bool IsIndexedField(const Database& database, int number);
+
+// The key of a record for an index: its key fields' stored bytes, concatenated; empty when a
+// key field lies outside the record.
+std::vector<uint8_t> RecordKey(const Database& database, const IndexInfo& info,
+                               const uint8_t* record, int recordSize);
 
 // Keeps every open index whose keys use the field in step with a record that changed from
 // oldRecord to newRecord (whole records). The last failing index decides the result.

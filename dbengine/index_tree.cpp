@@ -1,0 +1,607 @@
+#include "dbengine/index_tree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "dbengine/collation.h"
+
+namespace tvdb {
+
+namespace {
+
+// A damaged file could link pages in a cycle; no sound tree is this deep.
+constexpr int kMaxDepth = 64;
+
+struct IndexPath {
+  PathNode* first = nullptr;
+  PathNode* last = nullptr;
+};
+
+struct PendingSeparator {
+  int32_t left = 0;
+  int32_t right = 0;
+  std::vector<uint8_t> key;
+};
+
+class Tree {
+ public:
+  explicit Tree(IndexAccess& access)
+      : a_(access),
+        info_(access.Info()),
+        K(info_.keyLength),
+        E(EntrySize(info_.keyLength)),
+        P(info_.pageSize) {}
+
+  DbErrorCode Init() {
+    try {
+      main_.assign(P + E, 0);
+      right_.assign(P + E, 0);
+      b_.assign(P, 0);
+      c_.assign(P, 0);
+      sep_.assign(P, 0);
+      inner_.assign(P + E, 0);
+    } catch (const std::bad_alloc&) {
+      return DbErrOutOfMemory;
+    }
+    return DbOk;
+  }
+
+  DbErrorCode Insert(const uint8_t* key, int32_t record) {
+    IndexPath path;
+    DbErrorCode r = InsertEntry(key, record, path);
+    Release(path);
+    return r;
+  }
+
+  DbErrorCode Delete(const uint8_t* key, int32_t record) {
+    IndexPath path;
+    int32_t found = -1;
+    DbErrorCode r = FindLeafEntry(key, &found, path, main_.data());
+    if (r == DbOk) {
+      if (found == record) {
+        r = RemoveEntry(path, path.last, main_.data());
+      } else if (found == -1 || found > record) {
+        r = DbErrIndexEntryNotFound;
+      } else {
+        for (;;) {
+          r = NextLeafEntry(path, main_.data());
+          if (r == DbErrLastIndexEntry) {
+            r = DbErrIndexEntryNotFound;
+            break;
+          }
+          if (r != DbOk) break;
+          const int at = path.last->position;
+          if (CompareKeys(Key(main_.data(), at), key, info_) != 0) {
+            r = DbErrIndexEntryNotFound;
+            break;
+          }
+          const int32_t rec = EntryValue(main_.data(), at, K);
+          if (rec < record) continue;
+          r = rec == record ? RemoveEntry(path, path.last, main_.data())
+                            : DbErrIndexEntryNotFound;
+          break;
+        }
+      }
+    }
+    Release(path);
+    return r;
+  }
+
+ private:
+  // ---- page layout ----
+  uint8_t* Key(uint8_t* page, int n) const { return EntryKey(page, n, K); }
+  int32_t Child(const uint8_t* page, int n) const { return EntryValue(page, n, K); }
+  void SetChild(uint8_t* page, int n, int32_t child) const { PutI32(EntryAt(page, n, K), child); }
+  static int Count(const uint8_t* page) { return GetI16(page + kPageCountOffset); }
+  static bool IsInner(const uint8_t* page) { return (GetI16(page) & kPageInner) != 0; }
+  static void SetHeader(uint8_t* page, int16_t flags, int count) {
+    PutI16(page + kPageFlagsOffset, flags);
+    PutI16(page + kPageCountOffset, static_cast<int16_t>(count));
+  }
+  // Counts beyond what a page can hold mean a damaged file; never read past the page.
+  bool CountFits(const uint8_t* page) const {
+    const int n = Count(page);
+    return IsInner(page) ? n >= 1 && n <= info_.keysPerPage : n >= 0 && n <= info_.keysPerPage;
+  }
+
+  // ---- paths ----
+  static void Append(IndexPath& path, PathNode* node) {
+    node->up = path.last;
+    if (path.last != nullptr)
+      path.last->down = node;
+    else
+      path.first = node;
+    path.last = node;
+  }
+  void Release(IndexPath& path) {
+    a_.ReleasePathNodes(path.first);
+    path = {};
+  }
+  // Gives back the nodes below node, which becomes the path's last.
+  void CutBelow(IndexPath& path, PathNode* node) {
+    if (node->down != nullptr) a_.ReleasePathNodes(node->down);
+    node->down = nullptr;
+    path.last = node;
+  }
+
+  DbErrorCode LoadPathPage(int32_t page, uint8_t* buffer, IndexPath& path) {
+    DbErrorCode rc = a_.ReadPage(page, buffer);
+    if (rc != DbOk) return rc;
+    if (!CountFits(buffer)) return DbErrIndexAccess;
+    PathNode* node = a_.NewPathNode();
+    if (node == nullptr) return DbErrOutOfMemory;
+    node->page = page;
+    node->count = Count(buffer);
+    Append(path, node);
+    return DbOk;
+  }
+
+  static int Depth(const IndexPath& path) {
+    int n = 0;
+    for (PathNode* p = path.first; p != nullptr; p = p->down) ++n;
+    return n;
+  }
+
+  DbErrorCode FindLeafEntry(const uint8_t* key, int32_t* found, IndexPath& path,
+                            uint8_t* buffer) {
+    *found = -1;
+    int32_t p = a_.Header().Root();
+    for (int depth = 0;; ++depth) {
+      if (depth >= kMaxDepth) return DbErrIndexAccess;
+      DbErrorCode rc = LoadPathPage(p, buffer, path);
+      if (rc != DbOk) return rc;
+      PathNode* node = path.last;
+      const int n = node->count;
+      if (IsInner(buffer)) {
+        int pos = n;
+        if (CompareKeys(key, Key(buffer, n - 1), info_) <= 0) {
+          pos = 0;
+          while (CompareKeys(key, Key(buffer, pos), info_) > 0) ++pos;
+        }
+        node->position = pos;
+        p = Child(buffer, pos);
+        continue;
+      }
+      int pos = 0;
+      while (pos < n && CompareKeys(Key(buffer, pos), key, info_) < 0) ++pos;
+      node->position = pos;
+      if (pos < n && CompareKeys(Key(buffer, pos), key, info_) == 0)
+        *found = EntryValue(buffer, pos, K);
+      return DbOk;
+    }
+  }
+
+  DbErrorCode NextLeafEntry(IndexPath& path, uint8_t* buffer) {
+    PathNode* leaf = path.last;
+    if (leaf->position < leaf->count - 1) {
+      ++leaf->position;
+      return DbOk;
+    }
+    if (leaf == path.first) return DbErrLastIndexEntry;
+    PathNode* node = leaf->up;
+    while (node != nullptr && node->position >= node->count) node = node->up;
+    if (node == nullptr) return DbErrLastIndexEntry;
+    CutBelow(path, node);
+    ++node->position;
+    DbErrorCode rc = a_.ReadPage(node->page, buffer);
+    if (rc != DbOk) return rc;
+    int32_t child = Child(buffer, node->position);
+    for (int depth = Depth(path);; ++depth) {
+      if (depth >= kMaxDepth) return DbErrIndexAccess;
+      if ((rc = LoadPathPage(child, buffer, path)) != DbOk) return rc;
+      path.last->position = 0;
+      if (!IsInner(buffer)) return path.last->count > 0 ? DbOk : DbErrIndexAccess;
+      child = Child(buffer, 0);
+    }
+  }
+
+  DbErrorCode DescendToLast(int32_t page, IndexPath& path, uint8_t* buffer) {
+    path = {};
+    if (page == 0) page = a_.Header().Root();
+    DbErrorCode rc = DbOk;
+    if (page < 0 || page >= a_.Header().PageCount()) rc = DbErrIndexAccess;
+    for (int depth = 0; rc == DbOk; ++depth) {
+      if (depth >= kMaxDepth) {
+        rc = DbErrIndexAccess;
+        break;
+      }
+      if ((rc = LoadPathPage(page, buffer, path)) != DbOk) break;
+      PathNode* node = path.last;
+      if (IsInner(buffer)) {
+        node->position = node->count;
+        page = Child(buffer, node->count);
+        continue;
+      }
+      node->position = node->count - 1;
+      // Only an empty root leaf has no last key, and no caller descends into one.
+      if (node->count < 1) rc = DbErrIndexAccess;
+      break;
+    }
+    if (rc != DbOk) Release(path);
+    return rc;
+  }
+
+  // The largest key under page, copied out.
+  DbErrorCode LargestKey(int32_t page, uint8_t* buffer, std::vector<uint8_t>* key) {
+    IndexPath sub;
+    DbErrorCode rc = DescendToLast(page, sub, buffer);
+    if (rc != DbOk) return rc;
+    const uint8_t* k = Key(buffer, sub.last->position);
+    key->assign(k, k + K);
+    Release(sub);
+    return DbOk;
+  }
+
+  // Descends to the last leaf under page and refreshes the separator that bounds it, with the
+  // descent hung below anchor so that the walk continues up the path.
+  DbErrorCode RefreshFrom(PathNode* anchor, int32_t page, uint8_t* buffer) {
+    IndexPath sub;
+    DbErrorCode rc = DescendToLast(page, sub, buffer);
+    if (rc != DbOk) return rc;
+    sub.first->up = anchor;
+    rc = UpdateSeparators(sub.last, Key(buffer, sub.last->position));
+    sub.first->up = nullptr;
+    Release(sub);
+    return rc;
+  }
+
+  DbErrorCode InsertIntoLeaf(int32_t page, int position, const uint8_t* key, int32_t record,
+                             uint8_t* buffer) {
+    PlaceInLeaf(buffer, position, key, record);
+    return a_.WritePage(page, buffer);
+  }
+
+  void PlaceInLeaf(uint8_t* buffer, int position, const uint8_t* key, int32_t record) {
+    const int n = Count(buffer);
+    std::memmove(EntryAt(buffer, position + 1, K), EntryAt(buffer, position, K),
+                 static_cast<size_t>(n - position) * E);
+    PutI32(EntryAt(buffer, position, K), record);
+    std::memcpy(Key(buffer, position), key, K);
+    SetHeader(buffer, kPageLeaf, n + 1);
+  }
+
+  void PlaceInInner(uint8_t* buffer, int position, const PendingSeparator& pending) {
+    const int n = Count(buffer);
+    std::memmove(Key(buffer, position) + E, Key(buffer, position),
+                 static_cast<size_t>(n - position) * E);
+    std::memcpy(Key(buffer, position), pending.key.data(), K);
+    SetChild(buffer, position + 1, pending.right);
+    SetHeader(buffer, kPageInner, n + 1);
+  }
+
+  DbErrorCode InsertIntoInner(int32_t page, int position, const PendingSeparator& pending) {
+    uint8_t* buffer = inner_.data();
+    DbErrorCode rc = a_.ReadPage(page, buffer);
+    if (rc != DbOk) return rc;
+    if (!CountFits(buffer) || position > Count(buffer)) return DbErrIndexAccess;
+    PlaceInInner(buffer, position, pending);
+    return a_.WritePage(page, buffer);
+  }
+
+  DbErrorCode SplitLeaf(PendingSeparator& pending, uint8_t* buffer, int position,
+                        const uint8_t* key, int32_t record, uint8_t* right) {
+    const int b = Count(buffer), h = info_.half;
+    PlaceInLeaf(buffer, position, key, record);
+    const size_t moved = static_cast<size_t>(b - h + 1) * E;
+    std::memset(right, 0, P + E);
+    std::memcpy(EntryAt(right, 0, K), EntryAt(buffer, h, K), moved);
+    std::memset(EntryAt(buffer, h, K), 0, moved);
+    SetHeader(buffer, kPageLeaf, h);
+    SetHeader(right, kPageLeaf, b - h + 1);
+    const uint8_t* last = Key(buffer, h - 1);
+    pending.key.assign(last, last + K);
+    DbErrorCode rc = a_.WritePage(pending.left, buffer);
+    if (rc == DbOk) rc = a_.WritePage(pending.right, right);
+    return rc;
+  }
+
+  DbErrorCode SplitInner(PendingSeparator& pending, int position,
+                         const PendingSeparator& incoming, uint8_t* buffer, uint8_t* right) {
+    DbErrorCode rc = a_.ReadPage(pending.left, buffer);
+    if (rc != DbOk) return rc;
+    if (!CountFits(buffer) || position > Count(buffer)) return DbErrIndexAccess;
+    const int b = Count(buffer), h = info_.half;
+    PlaceInInner(buffer, position, incoming);
+    const uint8_t* up = Key(buffer, h);
+    pending.key.assign(up, up + K);
+    std::memset(right, 0, P + E);
+    std::memcpy(EntryAt(right, 0, K), EntryAt(buffer, h + 1, K),
+                static_cast<size_t>(b - h) * E + 4);
+    std::memset(Key(buffer, h), 0, static_cast<size_t>(b + 1 - h) * E);
+    SetHeader(buffer, kPageInner, h);
+    SetHeader(right, kPageInner, b - h);
+    rc = a_.WritePage(pending.left, buffer);
+    if (rc == DbOk) rc = a_.WritePage(pending.right, right);
+    return rc;
+  }
+
+  DbErrorCode InsertEntry(const uint8_t* key, int32_t record, IndexPath& path) {
+    uint8_t* buffer = main_.data();
+    int32_t found = -1;
+    DbErrorCode rc = FindLeafEntry(key, &found, path, buffer);
+    if (rc != DbOk) return rc;
+    int place = path.last->position;
+    if (found == record) return DbOk;
+    if (found != -1 && record > found) {
+      for (;;) {
+        rc = NextLeafEntry(path, buffer);
+        if (rc == DbErrLastIndexEntry) {
+          place = path.last->position + 1;
+          break;
+        }
+        if (rc != DbOk) return rc;
+        const int at = path.last->position;
+        // The key decides before the record: an entry of another key with the same record
+        // number is no reason to drop this one.
+        if (CompareKeys(Key(buffer, at), key, info_) != 0 || EntryValue(buffer, at, K) > record) {
+          place = at;
+          break;
+        }
+        if (EntryValue(buffer, at, K) == record) return DbOk;
+      }
+    }
+    PathNode* leaf = path.last;
+    if (leaf->count < info_.keysPerPage)
+      return InsertIntoLeaf(leaf->page, place, key, record, buffer);
+
+    PendingSeparator pending;
+    pending.left = leaf->page;
+    if ((rc = a_.AllocatePage(&pending.right, right_.data())) != DbOk) return rc;
+    if ((rc = SplitLeaf(pending, buffer, place, key, record, right_.data())) != DbOk) return rc;
+    for (PathNode* node = leaf->up; node != nullptr; node = node->up) {
+      if (node->count < info_.keysPerPage)
+        return InsertIntoInner(node->page, node->position, pending);
+      PendingSeparator next;
+      next.left = node->page;
+      if ((rc = a_.AllocatePage(&next.right, right_.data())) != DbOk) return rc;
+      if ((rc = SplitInner(next, node->position, pending, buffer, right_.data())) != DbOk)
+        return rc;
+      pending = std::move(next);
+    }
+    int32_t root = 0;
+    if ((rc = a_.AllocatePage(&root, buffer)) != DbOk) return rc;
+    std::memset(buffer, 0, P + E);
+    SetHeader(buffer, kPageInner, 1);
+    SetChild(buffer, 0, pending.left);
+    std::memcpy(Key(buffer, 0), pending.key.data(), K);
+    SetChild(buffer, 1, pending.right);
+    if ((rc = a_.WritePage(root, buffer)) != DbOk) return rc;
+    a_.Header().Set(kIdxRootOffset, root);
+    return DbOk;
+  }
+
+  // The subtree below node now ends with key: refresh the first separator above that bounds it.
+  DbErrorCode UpdateSeparators(PathNode* node, const uint8_t* key) {
+    for (PathNode* n = node->up; n != nullptr; n = n->up) {
+      if (n->position == n->count) continue;
+      uint8_t* buffer = sep_.data();
+      DbErrorCode rc = a_.ReadPage(n->page, buffer);
+      if (rc != DbOk) return rc;
+      if (n->position < 0 || n->position >= Count(buffer) || !CountFits(buffer))
+        return DbErrIndexAccess;
+      uint8_t* slot = Key(buffer, n->position);
+      if (std::memcmp(slot, key, K) == 0) return DbOk;
+      std::memmove(slot, key, K);
+      return a_.WritePage(n->page, buffer);
+    }
+    return DbOk;
+  }
+
+  DbErrorCode RemoveEntry(IndexPath& path, PathNode* leaf, uint8_t* buffer) {
+    const int n = leaf->count, pos = leaf->position;
+    if (n >= 2) {
+      if (pos < n - 1) {
+        std::memmove(EntryAt(buffer, pos, K), EntryAt(buffer, pos + 1, K),
+                     static_cast<size_t>(n - 1 - pos) * E);
+      } else {
+        DbErrorCode rc = UpdateSeparators(leaf, Key(buffer, pos - 1));
+        if (rc != DbOk) return rc;
+      }
+      leaf->count = n - 1;
+      SetHeader(buffer, kPageLeaf, n - 1);
+      std::memset(EntryAt(buffer, n - 1, K), 0, E);
+      return a_.WritePage(leaf->page, buffer);
+    }
+    if (leaf->up == nullptr) {
+      std::memset(buffer, 0, P);
+      return a_.WritePage(leaf->page, buffer);
+    }
+    DbErrorCode rc = a_.FreePage(leaf->page, buffer);
+    if (rc != DbOk) return rc;
+    PathNode* parent = leaf->up;
+    CutBelow(path, parent);
+    return RebalanceAfterRemove(path, parent, buffer, b_.data(), c_.data());
+  }
+
+  // The child at N's position has been freed: it and one separator leave N's page.
+  DbErrorCode RebalanceAfterRemove(IndexPath& path, PathNode* N, uint8_t* A, uint8_t* B,
+                                   uint8_t* C) {
+    const int h = info_.half, kpp = info_.keysPerPage;
+    const int32_t npage = N->page;
+    DbErrorCode rc = a_.ReadPage(npage, C);
+    if (rc != DbOk) return rc;
+    if (!IsInner(C) || !CountFits(C)) return DbErrIndexAccess;
+    const int n = Count(C), q = N->position;
+    if (q < 0 || q > n) return DbErrIndexAccess;
+
+    if (n >= 2) {
+      if (q < n)
+        std::memmove(EntryAt(C, q, K), EntryAt(C, q + 1, K),
+                     static_cast<size_t>(n - 1 - q) * E + 4);
+      N->count = n - 1;
+      N->position = std::min(q, n - 1);
+      SetHeader(C, kPageInner, n - 1);
+      std::memset(Key(C, n - 1), 0, K + 4);
+      if ((rc = a_.WritePage(npage, C)) != DbOk) return rc;
+      if (N->position == N->count) return RefreshFrom(N, npage, C);
+      return DbOk;
+    }
+
+    // One separator left: only the child c remains.
+    const int32_t c = Child(C, 1 - q);
+    if (N->up == nullptr) {
+      a_.Header().Set(kIdxRootOffset, c);
+      return a_.FreePage(npage, C);
+    }
+    PathNode* parent = N->up;
+    const int e = parent->position;
+    if ((rc = a_.ReadPage(parent->page, A)) != DbOk) return rc;
+    if (!IsInner(A) || !CountFits(A) || e < 0 || e > Count(A)) return DbErrIndexAccess;
+    const int pc = Count(A);
+    const int32_t L = e > 0 ? Child(A, e - 1) : 0;
+    const int32_t R = e < pc ? Child(A, e + 1) : 0;
+    std::vector<uint8_t> s;
+
+    if (e > 0) {  // merge into the left neighbour
+      if ((rc = a_.ReadPage(L, B)) != DbOk) return rc;
+      if (!IsInner(B) || !CountFits(B)) return DbErrIndexAccess;
+      const int lc = Count(B);
+      if (lc < kpp) {
+        if ((rc = LargestKey(L, A, &s)) != DbOk) return rc;
+        if ((rc = a_.ReadPage(L, B)) != DbOk) return rc;
+        std::memcpy(Key(B, lc), s.data(), K);
+        SetChild(B, lc + 1, c);
+        SetHeader(B, kPageInner, lc + 1);
+        if ((rc = a_.WritePage(L, B)) != DbOk) return rc;
+        CutBelow(path, parent);
+        if ((rc = a_.FreePage(npage, B)) != DbOk) return rc;
+        parent->position = e - 1;
+        rc = RefreshFrom(parent, L, A);
+        parent->position = e;
+        if (rc != DbOk) return rc;
+        return RebalanceAfterRemove(path, parent, A, B, C);
+      }
+    }
+    if (e < pc) {  // merge into the right neighbour
+      if ((rc = a_.ReadPage(R, B)) != DbOk) return rc;
+      if (!IsInner(B) || !CountFits(B)) return DbErrIndexAccess;
+      const int rcount = Count(B);
+      if (rcount < kpp) {
+        if (q == 0) {
+          if ((rc = LargestKey(npage, A, &s)) != DbOk) return rc;
+        } else {
+          s.assign(Key(C, 0), Key(C, 0) + K);
+        }
+        if ((rc = a_.ReadPage(R, B)) != DbOk) return rc;
+        std::memmove(EntryAt(B, 1, K), EntryAt(B, 0, K), static_cast<size_t>(rcount) * E + 4);
+        SetChild(B, 0, c);
+        std::memcpy(Key(B, 0), s.data(), K);
+        SetHeader(B, kPageInner, rcount + 1);
+        if ((rc = a_.WritePage(R, B)) != DbOk) return rc;
+        CutBelow(path, parent);
+        if ((rc = a_.FreePage(npage, B)) != DbOk) return rc;
+        return RebalanceAfterRemove(path, parent, A, B, C);
+      }
+    }
+    if (e > 0) {  // borrow from the full left neighbour
+      if ((rc = LargestKey(L, A, &s)) != DbOk) return rc;
+      if ((rc = a_.ReadPage(L, B)) != DbOk) return rc;
+      const int lc = Count(B), d = lc - h;
+      std::memset(C, 0, P);
+      std::memcpy(EntryAt(C, 0, K), EntryAt(B, d + 1, K), static_cast<size_t>(h - 1) * E + 4);
+      std::memcpy(Key(C, h - 1), s.data(), K);
+      SetChild(C, h, c);
+      SetHeader(C, kPageInner, h);
+      if ((rc = a_.WritePage(npage, C)) != DbOk) return rc;
+      std::memset(Key(B, d), 0, P - (Key(B, d) - B));
+      SetHeader(B, kPageInner, d);
+      if ((rc = a_.WritePage(L, B)) != DbOk) return rc;
+      CutBelow(path, parent);
+      parent->position = e - 1;
+      rc = RefreshFrom(parent, L, A);
+      parent->position = e;
+      if (rc != DbOk) return rc;
+      // When N lost its last child its largest key went down; the separator above N still
+      // named the freed child's key and would send searches for it into N.
+      if (q == 1) return RefreshFrom(parent, npage, A);
+      return DbOk;
+    }
+    // borrow from the full right neighbour
+    if (e >= pc) return DbErrNotIndex;
+    if (q == 0) {
+      if ((rc = LargestKey(c, A, &s)) != DbOk) return rc;
+    } else {
+      s.assign(Key(C, 0), Key(C, 0) + K);
+    }
+    if ((rc = a_.ReadPage(R, B)) != DbOk) return rc;
+    const int rcount = Count(B), d = rcount - h;
+    std::memset(C, 0, P);
+    SetChild(C, 0, c);
+    std::memcpy(Key(C, 0), s.data(), K);
+    std::memcpy(EntryAt(C, 1, K), EntryAt(B, 0, K), static_cast<size_t>(h - 1) * E + 4);
+    SetHeader(C, kPageInner, h);
+    if ((rc = a_.WritePage(npage, C)) != DbOk) return rc;
+    std::memmove(EntryAt(B, 0, K), EntryAt(B, h, K), static_cast<size_t>(d) * E + 4);
+    std::memset(Key(B, d), 0, P - (Key(B, d) - B));
+    SetHeader(B, kPageInner, d);
+    if ((rc = a_.WritePage(R, B)) != DbOk) return rc;
+    CutBelow(path, parent);
+    return RefreshFrom(parent, npage, A);
+  }
+
+  IndexAccess& a_;
+  const IndexInfo& info_;
+  const int K, E, P;
+  std::vector<uint8_t> main_, right_, b_, c_, sep_, inner_;
+};
+
+}  // namespace
+
+DbErrorCode InsertKey(IndexAccess& access, const uint8_t* key, int32_t record, bool convert) {
+  DbErrorCode rc = access.BeginIndexUpdate();
+  if (rc != DbOk) return rc;
+  DbErrorCode r;
+  try {
+    std::vector<uint8_t> form;
+    if (convert) key = NormaliseTextKey(key, &form, access.Info());
+    Tree tree(access);
+    r = tree.Init();
+    if (r == DbOk) r = tree.Insert(key, record);
+  } catch (const std::bad_alloc&) {
+    r = DbErrOutOfMemory;
+  }
+  DbErrorCode e = access.EndIndexUpdate();
+  return r != DbOk ? r : e;
+}
+
+DbErrorCode DeleteKey(IndexAccess& access, const uint8_t* key, int32_t record, bool convert) {
+  DbErrorCode rc = access.BeginIndexUpdate();
+  if (rc != DbOk) return rc;
+  DbErrorCode r;
+  try {
+    std::vector<uint8_t> form;
+    if (convert) key = NormaliseTextKey(key, &form, access.Info());
+    Tree tree(access);
+    r = tree.Init();
+    if (r == DbOk) r = tree.Delete(key, record);
+  } catch (const std::bad_alloc&) {
+    r = DbErrOutOfMemory;
+  }
+  DbErrorCode e = access.EndIndexUpdate();
+  return r != DbOk ? r : e;
+}
+
+DbErrorCode UpdateKey(IndexAccess& access, const uint8_t* oldKey, const uint8_t* newKey,
+                      int32_t record) {
+  const IndexInfo& info = access.Info();
+  const size_t K = static_cast<size_t>(info.keyLength);
+  if (std::memcmp(oldKey, newKey, K) == 0) return DbOk;
+  std::vector<uint8_t> oldBuffer, newBuffer;
+  try {
+    const uint8_t* oldForm = NormaliseTextKey(oldKey, &oldBuffer, info);
+    const uint8_t* newForm = NormaliseTextKey(newKey, &newBuffer, info);
+    if (std::memcmp(oldForm, newForm, K) == 0) return DbOk;
+    DbErrorCode rc = access.BeginIndexUpdate();
+    if (rc != DbOk) return rc;
+    DeleteKey(access, oldForm, record, false);  // a missing old entry does not stop the move
+    DbErrorCode r = InsertKey(access, newForm, record, false);
+    DbErrorCode e = access.EndIndexUpdate();
+    return r != DbOk ? r : e;
+  } catch (const std::bad_alloc&) {
+    return DbErrOutOfMemory;
+  }
+}
+
+}  // namespace tvdb
