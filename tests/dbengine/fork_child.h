@@ -4,6 +4,7 @@
 // child then ends with _exit, so it runs no destructors and no test machinery of its own.
 #pragma once
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +15,9 @@ namespace tvdb::fixture {
 class ForkedChild {
  public:
   using Ready = std::function<void(int)>;
-  explicit ForkedChild(const std::function<void(const Ready&)>& body) {
+  // waitForRelease false: ready only reports, and the child goes on with its body at once.
+  explicit ForkedChild(const std::function<void(const Ready&)>& body, bool waitForRelease = true) {
+    signal(SIGPIPE, SIG_IGN);  // a child that already ended must not kill the parent
     int up[2], down[2];
     if (pipe(up) != 0 || pipe(down) != 0) return;
     pid_ = fork();
@@ -22,11 +25,11 @@ class ForkedChild {
       close(up[0]);
       close(down[1]);
       const int out = up[1], in = down[0];
-      body([out, in](int status) {
+      body([out, in, waitForRelease](int status) {
         const signed char s = static_cast<signed char>(status);
         if (write(out, &s, 1) != 1) _exit(2);
         char c;
-        if (read(in, &c, 1) < 0) _exit(3);
+        if (waitForRelease && read(in, &c, 1) < 0) _exit(3);
       });
       _exit(0);
     }
