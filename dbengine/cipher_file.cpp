@@ -21,15 +21,6 @@ const Rc4State& Identity() {
   return identity;
 }
 
-inline uint8_t Rc4Next(Rc4State& st) {
-  st.i = static_cast<uint8_t>(st.i + 1);
-  st.j = static_cast<uint8_t>(st.j + st.s[st.i]);
-  const uint8_t t = st.s[st.i];
-  st.s[st.i] = st.s[st.j];
-  st.s[st.j] = t;
-  return st.s[static_cast<uint8_t>(st.s[st.i] + st.s[st.j])];
-}
-
 void PutLe32(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -59,13 +50,27 @@ Rc4State Rc4Schedule(const uint8_t* key, int length) {
   return st;
 }
 
-void Rc4Skip(Rc4State& state, int n) {
-  for (int k = 0; k < n; ++k) Rc4Next(state);
+// The generator with i and j kept in locals (registers) for the length of one call.
+template <bool kXor>
+inline void Rc4Run(Rc4State& state, uint8_t* buffer, int n) {
+  uint8_t* s = state.s;
+  uint8_t i = state.i, j = state.j;
+  for (int k = 0; k < n; ++k) {
+    i = static_cast<uint8_t>(i + 1);
+    const uint8_t si = s[i];
+    j = static_cast<uint8_t>(j + si);
+    const uint8_t sj = s[j];
+    s[i] = sj;
+    s[j] = si;
+    if constexpr (kXor) buffer[k] ^= s[static_cast<uint8_t>(si + sj)];
+  }
+  state.i = i;
+  state.j = j;
 }
 
-void Rc4Xor(Rc4State& state, uint8_t* buffer, int n) {
-  for (int k = 0; k < n; ++k) buffer[k] ^= Rc4Next(state);
-}
+void Rc4Skip(Rc4State& state, int n) { Rc4Run<false>(state, nullptr, n); }
+
+void Rc4Xor(Rc4State& state, uint8_t* buffer, int n) { Rc4Run<true>(state, buffer, n); }
 
 std::string PasswordDigest(const char* text, int length) {
   struct md5_ctx ctx;
@@ -100,7 +105,11 @@ void EncipherPage(uint64_t position, uint8_t* buffer, int n, const CipherKeySet&
   const int offset = static_cast<int>(position % kCipherPageSize);
 
   Rc4State w = keys.rc4;
-  for (uint64_t k = 0; k < firstPage; ++k) Rc4Skip(w, 4);
+  for (uint64_t left = 4 * firstPage; left > 0;) {
+    const int step = left > (1u << 30) ? (1 << 30) : static_cast<int>(left);
+    Rc4Skip(w, step);
+    left -= static_cast<uint64_t>(step);
+  }
   const int words = n / kCipherPageSize + 2;
   std::vector<uint8_t> pageWords(static_cast<size_t>(words) * 4, 0);
   Rc4Xor(w, pageWords.data(), words * 4);
