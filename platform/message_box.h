@@ -11,6 +11,7 @@ constexpr int kBoxYesNo = 4;     // Yes and No
 constexpr int kBoxErrorIcon = 0x10;
 
 constexpr int kAnswerOk = 1;
+constexpr int kAnswerCancel = 2;
 constexpr int kAnswerYes = 5;
 constexpr int kAnswerNo = 6;
 
