@@ -101,21 +101,51 @@ TEST_F(EngineFileTest, ReadOnlyAccessRefusesWrites) {
   EXPECT_EQ(fixture::ReadBytes(path).size(), 10u);
 }
 
-TEST_F(EngineFileTest, FileWithoutWritePermission) {
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
-  chmod(path.c_str(), 0444);
+// 0 when every check passed, else the number of the first failed check.
+int CheckFileWithoutWritePermission(const std::string& path) {
   EngineFile ro, rw;
-  EXPECT_EQ(rw.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), CauseAccessDenied);
-  ASSERT_EQ(ro.Open(path, FileAccess::ReadOnly, FileShare::DenyNone), 0);
+  if (rw.Open(path, FileAccess::ReadWrite, FileShare::DenyNone) != CauseAccessDenied) return 1;
+  if (ro.Open(path, FileAccess::ReadOnly, FileShare::DenyNone) != 0) return 2;
   char c = 0;
   int got = 0;
-  EXPECT_EQ(ro.Read(&c, 1, &got), 0);
-  EXPECT_EQ(c, '0');
-  EXPECT_EQ(ro.LockRange(0, 1), 0);
+  if (ro.Read(&c, 1, &got) != 0 || c != '0') return 3;
+  if (ro.LockRange(0, 1) != 0) return 4;
+  if (ro.Write("x", 1) != CauseAccessDenied) return 5;
+  EngineFile other;
+  if (other.Open(path, FileAccess::ReadOnly, FileShare::DenyNone) != 0) return 6;
+  if (other.LockRange(1, 1) != 0) return 7;
+  return 0;
+}
+
+// A file that this user may not write opens read-only all the same (O_RDONLY, shared locks),
+// and its locks still exclude the exclusive lock of a writer.
+TEST_F(EngineFileTest, FileWithoutWritePermission) {
+  chmod(path.c_str(), 0444);
+  if (geteuid() != 0) {
+    EXPECT_EQ(CheckFileWithoutWritePermission(path), 0);
+  } else {
+    // root ignores permissions: the checks run in a child that has become "nobody".
+    chmod(dir.path.c_str(), 0755);
+    ForkedChild child([&](const ForkedChild::Ready& ready) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) ready(-1);
+      else ready(CheckFileWithoutWritePermission(path));
+    });
+    EXPECT_EQ(child.status(), 0);
+  }
+  // A reader without write permission holds a shared lock: a writer's lock conflicts.
+  ForkedChild reader([&](const ForkedChild::Ready& ready) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) ready(-1);
+    EngineFile f;
+    int r = f.Open(path, FileAccess::ReadOnly, FileShare::DenyNone);
+    if (r == 0) r = f.LockRange(0, 1);
+    ready(r);
+  });
+  ASSERT_EQ(reader.status(), 0);
   chmod(path.c_str(), 0644);
   EngineFile writer;
   ASSERT_EQ(writer.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), 0);
-  EXPECT_EQ(writer.LockRange(0, 1), CauseLockViolation);  // its shared lock still excludes
+  EXPECT_EQ(writer.LockRange(0, 1), CauseLockViolation);
+  EXPECT_EQ(writer.LockRange(1, 1), 0);
 }
 
 TEST_F(EngineFileTest, FullPath) {

@@ -34,6 +34,8 @@ TEST(FileErrorToDbError, CauseMapping) {
       {0, 0}, {1, -1}, {2, -3}, {3, -4}, {11, -12}, {12, -13}, {14, -15}, {15, -1}, {-1, -1},
   };
   for (const auto& r : rows) EXPECT_EQ(FileErrorToDbError(r.cause), r.code) << r.cause;
+  for (int cause = 2; cause <= 14; ++cause) EXPECT_EQ(FileErrorToDbError(cause), -(cause + 1));
+  EXPECT_EQ(FileErrorToDbError(100), -1);  // "locking not supported" is no cause of its own
 }
 
 TEST(DbLastError, PerThreadAndZeroAtFirstAccess) {

@@ -43,6 +43,17 @@ class FixedLockFile : public CipherFile {
   int answer_;
 };
 
+// A file object that counts its lock attempts.
+class CountingFile : public CipherFile {
+ public:
+  CountingFile() : CipherFile("", kDataPlainPrefix) {}
+  int LockRange(uint64_t position, uint64_t count) override {
+    ++attempts;
+    return CipherFile::LockRange(position, count);
+  }
+  int attempts = 0;
+};
+
 struct WaitGuard {
   int32_t saved = LockWaitTime;
   ~WaitGuard() { LockWaitTime = saved; }
@@ -332,12 +343,16 @@ TEST_F(LocksTest, RecordCountLockWaitsAboutTwoSeconds) {
   });
   ASSERT_EQ(child.status(), 0);
   Database db;
-  OpenByHand(db);
+  auto file = std::make_unique<CountingFile>();
+  CountingFile* counting = file.get();
+  OpenByHand(db, std::move(file));
   WaitGuard guard;
   LockWaitTime = 0;
   uint32_t start = TickCount();
   EXPECT_EQ(LockOffset(db, kRecordCountOffset, true), DbErrLockViolation);
   EXPECT_LT(TickCount() - start, 1000u) << "no retry with LockWaitTime 0";
+  EXPECT_EQ(counting->attempts, 1);
+  counting->attempts = 0;
 
   const int32_t saved = LockWaitTime;
   if (LockWaitTime <= 2000) LockWaitTime = 2000;
@@ -348,6 +363,9 @@ TEST_F(LocksTest, RecordCountLockWaitsAboutTwoSeconds) {
   EXPECT_EQ(r, DbErrLockViolation);
   EXPECT_GE(took, 1900u);
   EXPECT_LT(took, 10000u);
+  // Pauses of 20 to 39 ms over about 2000 ms: some 50 to 100 attempts (loosely).
+  EXPECT_GE(counting->attempts, 40);
+  EXPECT_LE(counting->attempts, 110);
   EXPECT_TRUE(db.lockList.empty());
   child.Release();
   EXPECT_EQ(LockOffset(db, kRecordCountOffset, true), DbOk);
