@@ -1,0 +1,207 @@
+// Loading and saving one weekday of a plan as the timetable does it (GotoRecord, then 50 rows of
+// four field reads or writes and a SkipRecords), on a plain and on a password-protected plan,
+// beside the same work on SQLite.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dbengine/cipher_file.h"
+#include "dbengine/commands.h"
+#include "dbengine/database_list.h"
+#include "dbengine/errors.h"
+#include "resources/default_plan.h"
+
+namespace {
+
+using namespace tvdb;
+
+constexpr int kWeekday = 2;
+const char* const kPassword = "打铃";
+
+struct Folder {
+  Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tollvane-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+Folder& TempFolder() {
+  static Folder folder;
+  return folder;
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The built-in plan enciphered under kPassword, from byte 4 on.
+std::vector<uint8_t> ProtectedPlan() {
+  std::vector<uint8_t> image = tvapp::DefaultPlanDatabase();
+  std::memcpy(image.data(), &kCipheredMagic, 4);
+  const int length = static_cast<int>(std::strlen(kPassword));
+  const std::string digest = PasswordDigest(kPassword, length);
+  std::memcpy(image.data() + kVerifierOffset, digest.c_str(), kVerifierLength);
+  CipherKeySet keys;
+  keys.rc4 = Rc4Schedule(reinterpret_cast<const uint8_t*>(kPassword), length);
+  std::memcpy(keys.digest, digest.data(), kDigestChars);
+  EncipherPage(0, image.data(), static_cast<int>(image.size()), keys, kDataPlainPrefix);
+  return image;
+}
+
+// Opens a fresh copy of the plan as the only open database.
+void OpenPlan(bool enciphered) {
+  OpenDatabases().CloseAllDatabases();
+  const std::string path = TempFolder().path + (enciphered ? "/locked.edb" : "/plain.edb");
+  WriteFile(path, enciphered ? ProtectedPlan() : tvapp::DefaultPlanDatabase());
+  std::vector<TypedValue> args = {TypedValue::Text(path)};
+  if (enciphered) {
+    args.resize(6);
+    args[5] = TypedValue::Text(kPassword);
+  }
+  if (!OpenDatabase(args)) std::fprintf(stderr, "open failed: %d\n", DbLastError());
+}
+
+void LoadDay(std::vector<std::string>& cells) {
+  GotoRecord(TypedValue::Int(kWeekday * 50 - 49));
+  for (int r = 0; r < 50; ++r) {
+    for (int c = 1; c <= 4; ++c) cells[r * 4 + c - 1] = ReadField(TypedValue::Int(c + 1)).text;
+    SkipRecords(TypedValue::Int(1));
+  }
+}
+
+void SaveDay(const std::vector<std::string>& cells) {
+  GotoRecord(TypedValue::Int(kWeekday * 50 - 49));
+  for (int r = 0; r < 50; ++r) {
+    for (int c = 1; c <= 4; ++c)
+      WriteField(TypedValue::Int(c + 1), TypedValue::Text(cells[r * 4 + c - 1]));
+    SkipRecords(TypedValue::Int(1));
+  }
+}
+
+void BM_EngineLoadWeekday(benchmark::State& state) {
+  OpenPlan(state.range(0) != 0);
+  std::vector<std::string> cells(200);
+  for (auto _ : state) {
+    LoadDay(cells);
+    benchmark::DoNotOptimize(cells.data());
+  }
+  if (cells[0] != "06:00:00") state.SkipWithError("wrong day loaded");
+  state.SetLabel(state.range(0) ? "enciphered" : "plain");
+  OpenDatabases().CloseAllDatabases();
+}
+BENCHMARK(BM_EngineLoadWeekday)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_EngineSaveWeekday(benchmark::State& state) {
+  OpenPlan(state.range(0) != 0);
+  std::vector<std::string> cells(200);
+  LoadDay(cells);
+  for (auto _ : state) SaveDay(cells);
+  if (DbLastError() != 0) state.SkipWithError("save failed");
+  state.SetLabel(state.range(0) ? "enciphered" : "plain");
+  OpenDatabases().CloseAllDatabases();
+}
+BENCHMARK(BM_EngineSaveWeekday)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same plan in SQLite: one row per record, the five plan fields.
+sqlite3* OpenSqlitePlan() {
+  const std::string path = TempFolder().path + "/plan.sqlite";
+  std::filesystem::remove(path);
+  sqlite3* db = nullptr;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db,
+               "CREATE TABLE plan(weekday INTEGER, time TEXT, music TEXT, duration TEXT, "
+               "event TEXT); PRAGMA synchronous=OFF;",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO plan(rowid, weekday, time, music, duration, event) "
+                         "VALUES(?,?,?,?,?,?)", -1, &insert, nullptr);
+  const auto& image = tvapp::DefaultPlanDatabase();
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  for (int n = 1; n <= tvapp::kPlanRecordCount; ++n) {
+    const uint8_t* rec = image.data() + tvapp::kPlanDataStart + (n - 1) * tvapp::kPlanRecordSize;
+    int32_t weekday;
+    std::memcpy(&weekday, rec + tvapp::kWeekdayOffset, 4);
+    auto text = [&](int offset, int width) {
+      const char* p = reinterpret_cast<const char*>(rec + offset);
+      return std::string(p, strnlen(p, width));
+    };
+    const std::string t[4] = {text(tvapp::kTimeOffset, tvapp::kTimeWidth),
+                              text(tvapp::kMusicOffset, tvapp::kMusicWidth),
+                              text(tvapp::kDurationOffset, tvapp::kDurationWidth),
+                              text(tvapp::kEventOffset, tvapp::kEventWidth)};
+    sqlite3_bind_int(insert, 1, n);
+    sqlite3_bind_int(insert, 2, weekday);
+    for (int c = 0; c < 4; ++c)
+      sqlite3_bind_text(insert, c + 3, t[c].data(), static_cast<int>(t[c].size()), SQLITE_TRANSIENT);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_finalize(insert);
+  return db;
+}
+
+void BM_SqliteLoadWeekday(benchmark::State& state) {
+  sqlite3* db = OpenSqlitePlan();
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db, "SELECT time, music, duration, event FROM plan WHERE rowid=?", -1,
+                     &select, nullptr);
+  std::vector<std::string> cells(200);
+  for (auto _ : state) {
+    for (int r = 0; r < 50; ++r) {
+      sqlite3_bind_int(select, 1, kWeekday * 50 - 49 + r);
+      if (sqlite3_step(select) == SQLITE_ROW)
+        for (int c = 0; c < 4; ++c)
+          cells[r * 4 + c] = reinterpret_cast<const char*>(sqlite3_column_text(select, c));
+      sqlite3_reset(select);
+    }
+    benchmark::DoNotOptimize(cells.data());
+  }
+  if (cells[0] != "06:00:00") state.SkipWithError("wrong day loaded");
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_SqliteLoadWeekday)->Unit(benchmark::kMicrosecond);
+
+void BM_SqliteSaveWeekday(benchmark::State& state) {
+  sqlite3* db = OpenSqlitePlan();
+  static const char* const kUpdates[4] = {"UPDATE plan SET time=? WHERE rowid=?",
+                                          "UPDATE plan SET music=? WHERE rowid=?",
+                                          "UPDATE plan SET duration=? WHERE rowid=?",
+                                          "UPDATE plan SET event=? WHERE rowid=?"};
+  sqlite3_stmt* update[4];
+  for (int c = 0; c < 4; ++c) sqlite3_prepare_v2(db, kUpdates[c], -1, &update[c], nullptr);
+  const std::string value = "09:45:00";
+  for (auto _ : state) {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int r = 0; r < 50; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        sqlite3_bind_text(update[c], 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+        sqlite3_bind_int(update[c], 2, kWeekday * 50 - 49 + r);
+        sqlite3_step(update[c]);
+        sqlite3_reset(update[c]);
+      }
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  for (sqlite3_stmt* s : update) sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_SqliteSaveWeekday)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
