@@ -1,0 +1,218 @@
+// The auxiliary file: its open checks and repair, block chains, the free list and the cut.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "aux_index_fixture.h"
+#include "dbengine/aux_file.h"
+#include "dbengine/commands.h"
+#include "dbengine/database.h"
+#include "dbengine/errors.h"
+
+namespace tvdb {
+namespace {
+
+using namespace fixture;
+
+int32_t At(const Bytes& f, size_t at) { return GetI32(f.data() + at); }
+
+class AuxFile : public ::testing::Test {
+ protected:
+  std::string path() const { return dir.File("db.EDT"); }
+  DbErrorCode Open(const AuxFileSpec& s, bool readOnly = false) {
+    WriteBytes(path(), BuildAuxFile(s));
+    file.reset();
+    return OpenAuxiliaryFile(path(), s.password, readOnly ? FileAccess::ReadOnly : FileAccess::ReadWrite,
+                             FileShare::DenyNone, kFormatVersion, readOnly, &file);
+  }
+  uint32_t Store(const Bytes& value, uint32_t old) {
+    uint32_t first = 99;
+    EXPECT_EQ(WriteAuxValue(*file, value.data(), static_cast<int>(value.size()), old, &first), DbOk);
+    return first;
+  }
+  Bytes Load(uint32_t first) {
+    Bytes v{1, 2, 3};
+    EXPECT_EQ(ReadAuxValue(*file, first, &v), DbOk);
+    return v;
+  }
+  Bytes Header() { return ReadBytes(path()); }
+  static Bytes Pattern(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
+    return b;
+  }
+  TempDir dir;
+  std::unique_ptr<CipherFile> file;
+};
+
+TEST_F(AuxFile, OpenChecksInOrder) {
+  struct Case {
+    const char* what;
+    std::function<void(AuxFileSpec&)> damage;
+    DbErrorCode code;
+  };
+  const Case cases[] = {
+      {"magic", [](AuxFileSpec& s) { s.magic = 0x54444558; }, DbErrAuxReadFailed},
+      {"short header", [](AuxFileSpec& s) { s.length = 31; }, DbErrAuxReadFailed},
+      {"block count 0", [](AuxFileSpec& s) { s.blockCount = 0; }, DbErrAuxReadFailed},
+      {"free count = block count", [](AuxFileSpec& s) { s.freeCount = 1; }, DbErrAuxReadFailed},
+      {"free count -1", [](AuxFileSpec& s) { s.freeCount = -1; }, DbErrAuxReadFailed},
+      {"first free = block count", [](AuxFileSpec& s) { s.firstFree = 1; }, DbErrAuxReadFailed},
+      {"version", [](AuxFileSpec& s) { s.version = 2; }, DbErrAuxVersion},
+      {"version before size", [](AuxFileSpec& s) { s.version = 2; s.blockCount = 5; }, DbErrAuxVersion},
+  };
+  for (const Case& c : cases) {
+    AuxFileSpec s;
+    c.damage(s);
+    EXPECT_EQ(Open(s), c.code) << c.what;
+    EXPECT_EQ(file, nullptr) << c.what;
+  }
+  file.reset();
+  EXPECT_EQ(OpenAuxiliaryFile(dir.File("none.EDT"), "", FileAccess::ReadWrite, FileShare::DenyNone,
+                              kFormatVersion, false, &file),
+            DbErrAuxReadFailed);
+}
+
+TEST_F(AuxFile, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
+  AuxFileSpec s;
+  s.blockCount = 4;
+  s.blocks = {AuxBlock(0, 0, Pattern(10)), AuxBlock(0, 0, Pattern(20))};
+  s.length = 3 * 512 + 100;
+  EXPECT_EQ(Open(s, true), DbErrNotAux);
+  EXPECT_EQ(At(Header(), kAuxBlockCountOffset), 4);
+  ASSERT_EQ(Open(s, false), DbOk);
+  EXPECT_EQ(At(Header(), kAuxBlockCountOffset), 3);
+  EXPECT_EQ(Load(2), Pattern(20));
+  // Longer than its blocks is accepted as it is.
+  s.blockCount = 2;
+  ASSERT_EQ(Open(s, true), DbOk);
+  EXPECT_EQ(At(Header(), kAuxBlockCountOffset), 2);
+}
+
+TEST_F(AuxFile, ChainsTakeBlocksAndGiveThemBack) {
+  ASSERT_EQ(Open(AuxFileSpec{}), DbOk);
+  // One byte into an empty file appends block 1.
+  uint32_t a = Store(Pattern(1), 0);
+  EXPECT_EQ(a, 1u);
+  Bytes f = Header();
+  EXPECT_EQ(f.size(), 1024u);
+  EXPECT_EQ(At(f, kAuxBlockCountOffset), 2);
+  // 500 bytes take one block, 501 two, the second with 1 byte used and 499 zeros.
+  a = Store(Pattern(500), a);
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(Header().size(), 1024u);
+  a = Store(Pattern(501), a);
+  f = Header();
+  EXPECT_EQ(f.size(), 1536u);
+  EXPECT_EQ(At(f, 512 + kAuxNextOffset), 2);
+  EXPECT_EQ(At(f, 1024 + kAuxPrevOffset), 1);
+  EXPECT_EQ(At(f, 1024 + kAuxUsedOffset), 1);
+  EXPECT_TRUE(std::all_of(f.begin() + 1024 + kAuxDataOffset + 1, f.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(Load(a), Pattern(501));
+  // An empty value gives the whole chain back; with nothing else stored the file is cut to 1.
+  EXPECT_EQ(Store({}, a), 0u);
+  f = Header();
+  EXPECT_EQ(f.size(), 512u);
+  EXPECT_EQ(At(f, kAuxBlockCountOffset), 1);
+  EXPECT_EQ(At(f, kAuxFreeCountOffset), 0);
+  EXPECT_EQ(At(f, kAuxFirstFreeOffset), 0);
+  // Reading block 0 is the empty value.
+  EXPECT_TRUE(Load(0).empty());
+}
+
+TEST_F(AuxFile, ShorterValueReusesItsBlocksAndFreesTheRest) {
+  ASSERT_EQ(Open(AuxFileSpec{}), DbOk);
+  const uint32_t a = Store(Pattern(1200), 0);  // blocks 1 2 3
+  const uint32_t b = Store(Pattern(1), 0);     // block 4
+  const uint32_t c = Store(Pattern(1), 0);     // block 5
+  ASSERT_EQ(a, 1u);
+  ASSERT_EQ(c, 5u);
+  EXPECT_EQ(Store({}, b), 0u);                 // block 4 free, the head of the list
+  EXPECT_EQ(Store(Pattern(600), a), a);        // the same first block
+  Bytes f = Header();
+  EXPECT_EQ(At(f, 512 + kAuxUsedOffset), 500);
+  EXPECT_EQ(At(f, 1024 + kAuxUsedOffset), 100);
+  EXPECT_EQ(At(f, 1024 + kAuxNextOffset), 0);
+  EXPECT_EQ(At(f, kAuxFirstFreeOffset), 3);
+  EXPECT_EQ(At(f, kAuxFreeCountOffset), 2);
+  EXPECT_EQ(At(f, 3 * 512 + kAuxPrevOffset), 0);
+  EXPECT_EQ(At(f, 3 * 512 + kAuxNextOffset), 4);
+  EXPECT_EQ(At(f, 3 * 512 + kAuxUsedOffset), 0);
+  EXPECT_EQ(At(f, 4 * 512 + kAuxPrevOffset), 3);
+  EXPECT_EQ(Load(a), Pattern(600));
+  // A longer value reuses its chain, then the free list from its head, then appends.
+  EXPECT_EQ(Store(Pattern(2600), a), a);
+  f = Header();
+  EXPECT_EQ(At(f, kAuxFreeCountOffset), 0);
+  EXPECT_EQ(At(f, kAuxBlockCountOffset), 8);  // blocks 6 and 7 appended
+  EXPECT_EQ(At(f, 512 + kAuxNextOffset), 2);
+  EXPECT_EQ(At(f, 1024 + kAuxNextOffset), 3);
+  EXPECT_EQ(At(f, 3 * 512 + kAuxNextOffset), 4);
+  EXPECT_EQ(At(f, 4 * 512 + kAuxNextOffset), 6);
+  EXPECT_EQ(Load(a), Pattern(2600));
+  EXPECT_EQ(Load(c), Pattern(1));
+  // Freeing the value in the last block cuts the file past every free block below it.
+  EXPECT_EQ(Store({}, a), 0u);
+  EXPECT_EQ(Store({}, c), 0u);
+  f = Header();
+  EXPECT_EQ(At(f, kAuxBlockCountOffset), 1);
+  EXPECT_EQ(At(f, kAuxFreeCountOffset), 0);
+  EXPECT_EQ(f.size(), 512u);
+}
+
+TEST_F(AuxFile, DamagedChainsFailWithoutLooping) {
+  AuxFileSpec s;
+  s.blockCount = 3;
+  s.blocks = {AuxBlock(0, 2, Pattern(500)), AuxBlock(1, 1, Pattern(500))};  // 1 -> 2 -> 1 ...
+  ASSERT_EQ(Open(s), DbOk);
+  Bytes v;
+  EXPECT_EQ(ReadAuxValue(*file, 1, &v), DbErrAuxAccess);
+  uint32_t first = 0;
+  EXPECT_EQ(WriteAuxValue(*file, nullptr, 0, 1, &first), DbErrAuxAccess);
+  Bytes bad = AuxBlock(0, 0, {});
+  Put(bad, kAuxUsedOffset, Le32(501));
+  s.blocks = {bad};
+  s.blockCount = 2;
+  ASSERT_EQ(Open(s), DbOk);
+  EXPECT_EQ(ReadAuxValue(*file, 1, &v), DbErrAuxAccess);
+  EXPECT_EQ(ReadAuxValue(*file, 9, &v), DbErrAuxAccess);  // beyond the file
+}
+
+// Memo and byte-set values through the field commands, in a password-protected database.
+TEST_F(AuxFile, MemoAndByteSetValuesThroughTheCommands) {
+  DataFileSpec d;
+  d.fields = {{"memo", MemoField, 4, 0}, {"bin", ByteSetField, 8, 0}};
+  d.recordSize = 12;
+  d.records = {RecordBuilder(12).bytes, RecordBuilder(12).bytes};
+  d.password = "pw";
+  WriteDataFile(dir.File("db.EDB"), d);
+  AuxFileSpec aux;
+  aux.password = "pw";
+  WriteBytes(path(), BuildAuxFile(aux));
+  ASSERT_TRUE(OpenDatabase({TypedValue::Text(dir.File("db.EDB")), TypedValue::Absent(),
+                            TypedValue::Absent(), TypedValue::Absent(), TypedValue::Absent(),
+                            TypedValue::Text("pw")}))
+      << DbLastError();
+  for (size_t n : {0u, 1u, 500u, 501u, 100000u, 3u, 0u}) {
+    std::string text(n, 'a');
+    for (size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+    Bytes bytes = Pattern(n);
+    ASSERT_TRUE(WriteField(TypedValue::Text("memo"), TypedValue::Text(text))) << n;
+    ASSERT_TRUE(WriteField(TypedValue::Text("bin"), TypedValue::Bytes(bytes))) << n;
+    EXPECT_EQ(ReadField(TypedValue::Text("memo")).text, text) << n;
+    EXPECT_EQ(ReadField(TypedValue::Text("bin")).bytes, bytes) << n;
+    EXPECT_EQ(DbLastError(), DbOk);
+  }
+  CloseDatabase();
+  // Everything given back: the file is its header block again, enciphered past byte 4.
+  const Bytes f = ReadBytes(path());
+  EXPECT_EQ(f.size(), 512u);
+  EXPECT_EQ(At(f, 0), static_cast<int32_t>(kAuxMagic));
+  EXPECT_NE(At(f, kAuxBlockCountOffset), 1);
+}
+
+}  // namespace
+}  // namespace tvdb
