@@ -61,8 +61,12 @@ void ReadAtRandomPositions(benchmark::State& state, const std::string& password)
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
 
-void BM_PlainRead(benchmark::State& state) { ReadAtRandomPositions(state, ""); }
-void BM_EncipheredRead(benchmark::State& state) { ReadAtRandomPositions(state, "bell-plan"); }
+void BM_PlainRead(benchmark::State& state) {
+  ReadAtRandomPositions(state, "");
+}
+void BM_EncipheredRead(benchmark::State& state) {
+  ReadAtRandomPositions(state, "bell-plan");
+}
 
 BENCHMARK(BM_PlainRead)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_EncipheredRead)->Arg(4096)->Arg(65536);

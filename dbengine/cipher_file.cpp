@@ -68,14 +68,19 @@ inline void Rc4Run(Rc4State& state, uint8_t* buffer, int n) {
   state.j = j;
 }
 
-void Rc4Skip(Rc4State& state, int n) { Rc4Run<false>(state, nullptr, n); }
+void Rc4Skip(Rc4State& state, int n) {
+  Rc4Run<false>(state, nullptr, n);
+}
 
-void Rc4Xor(Rc4State& state, uint8_t* buffer, int n) { Rc4Run<true>(state, buffer, n); }
+void Rc4Xor(Rc4State& state, uint8_t* buffer, int n) {
+  Rc4Run<true>(state, buffer, n);
+}
 
 std::string PasswordDigest(const char* text, int length) {
   struct md5_ctx ctx;
   md5_init(&ctx);
-  if (length > 0) md5_update(&ctx, static_cast<size_t>(length), reinterpret_cast<const uint8_t*>(text));
+  if (length > 0)
+    md5_update(&ctx, static_cast<size_t>(length), reinterpret_cast<const uint8_t*>(text));
   uint8_t digest[MD5_DIGEST_SIZE];
   md5_digest(&ctx, MD5_DIGEST_SIZE, digest);
   static const char kHex[] = "0123456789abcdef";
@@ -120,7 +125,8 @@ void EncipherPage(uint64_t position, uint8_t* buffer, int n, const CipherKeySet&
   for (int q = 0; done < n; ++q) {
     const uint32_t page = static_cast<uint32_t>(firstPage + static_cast<uint64_t>(q));
     const uint8_t* wp = pageWords.data() + 4 * q;
-    const uint32_t word = wp[0] | (wp[1] << 8) | (wp[2] << 16) | (static_cast<uint32_t>(wp[3]) << 24);
+    const uint32_t word =
+        wp[0] | (wp[1] << 8) | (wp[2] << 16) | (static_cast<uint32_t>(wp[3]) << 24);
     PutLe32(pageKey, word);
     PutLe32(pageKey + 36, page ^ word);
     Rc4State pw = Rc4Schedule(pageKey, 40);

@@ -39,7 +39,9 @@ DatabaseHeader DatabaseHeader::Fresh() {
   return h;
 }
 
-int CheckHeaderRead(int bytesRead) { return bytesRead == kHeaderSize ? DbOk : DbErrNotDatabase; }
+int CheckHeaderRead(int bytesRead) {
+  return bytesRead == kHeaderSize ? DbOk : DbErrNotDatabase;
+}
 
 int CheckMagic(const DatabaseHeader& header) {
   const uint32_t m = header.Magic();
@@ -62,7 +64,9 @@ int CheckFieldCount(bool read, int32_t fieldCount) {
   return read && fieldCount >= 1 ? DbOk : DbErrNotDatabase;
 }
 
-int CheckDescriptorsRead(bool read) { return read ? DbOk : DbErrNotDatabase; }
+int CheckDescriptorsRead(bool read) {
+  return read ? DbOk : DbErrNotDatabase;
+}
 
 // n = (file length - DataStart) / S as an unsigned 32-bit division, as the format defines it.
 // A length below DataStart cannot occur after rule 6 (the descriptors were read); it counts

@@ -6,7 +6,9 @@ namespace tvdb {
 
 Database::Database() = default;
 
-Database::~Database() { CloseFiles(); }
+Database::~Database() {
+  CloseFiles();
+}
 
 // Gives everything back; never fails. The header copy keeps its last contents.
 void Database::CloseFiles() {

@@ -90,7 +90,8 @@ int TakeShareBytes(int fd, bool writableFd, FileAccess access, FileShare share) 
   const bool writes = access == FileAccess::ReadWrite;
   const bool deniesRead = share == FileShare::DenyRead || share == FileShare::Exclusive;
   const bool deniesWrite = share == FileShare::DenyWrite || share == FileShare::Exclusive;
-  const bool refused = OthersHold(fd, kDenyReadByte) || (writes && OthersHold(fd, kDenyWriteByte)) ||
+  const bool refused = OthersHold(fd, kDenyReadByte) ||
+                       (writes && OthersHold(fd, kDenyWriteByte)) ||
                        (deniesRead && OthersHold(fd, kAccessReadByte)) ||
                        (deniesWrite && OthersHold(fd, kAccessWriteByte));
   int result = refused ? CauseSharingViolation : 0;
@@ -117,7 +118,9 @@ bool IsDrivePath(const std::string& p) {
   return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
 }
 
-bool IsSep(char c) { return c == '/' || c == '\\'; }
+bool IsSep(char c) {
+  return c == '/' || c == '\\';
+}
 
 // Drops "." components, resolves ".." against the component before it and drops empty
 // components, under the GBK rule (a '\' that is the second byte of a character stays).
@@ -208,7 +211,9 @@ int FileCauseFromErrno(int error) {
   }
 }
 
-EngineFile::~EngineFile() { Close(); }
+EngineFile::~EngineFile() {
+  Close();
+}
 
 int EngineFile::Open(const std::string& path, FileAccess access, FileShare share) {
   Close();
@@ -218,7 +223,8 @@ int EngineFile::Open(const std::string& path, FileAccess access, FileShare share
   int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     const int e = errno;
-    if (access == FileAccess::ReadOnly && (e == EACCES || e == EPERM || e == EROFS || e == ETXTBSY)) {
+    if (access == FileAccess::ReadOnly &&
+        (e == EACCES || e == EPERM || e == EROFS || e == ETXTBSY)) {
       writableFd = false;
       fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     }
@@ -279,9 +285,13 @@ int EngineFile::SetLength(uint64_t length) {
   return 0;
 }
 
-int EngineFile::Read(void* buffer, int n, int* got) { return RawRead(buffer, n, got); }
+int EngineFile::Read(void* buffer, int n, int* got) {
+  return RawRead(buffer, n, got);
+}
 
-int EngineFile::Write(const void* buffer, int n) { return RawWrite(buffer, n); }
+int EngineFile::Write(const void* buffer, int n) {
+  return RawWrite(buffer, n);
+}
 
 int EngineFile::RawRead(void* buffer, int n, int* got) {
   *got = 0;
@@ -351,7 +361,8 @@ int EngineFile::UnlockRange(uint64_t position, uint64_t count) {
   if (position > static_cast<uint64_t>(INT64_MAX) ||
       count > static_cast<uint64_t>(INT64_MAX) - position)
     return CauseGeneric;
-  const int e = OfdLock(fd_, F_UNLCK, static_cast<off_t>(position), static_cast<off_t>(count), false);
+  const int e =
+      OfdLock(fd_, F_UNLCK, static_cast<off_t>(position), static_cast<off_t>(count), false);
   if (e == 0) return 0;
   if (NoLockSupport(e)) return kLockingNotSupported;
   return FileCauseFromErrno(e);
@@ -402,7 +413,8 @@ std::string FullPathText(const std::string& path) {
 uint32_t TickCount() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  const uint64_t ms =
+      static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
 }
 

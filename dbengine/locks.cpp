@@ -28,7 +28,9 @@ bool ShouldRetryLock(int cause, uint32_t startTick) {
 }
 
 // 20 to 39 ms, from the tick count, so that waiting openers do not retry in step.
-void RetryPause() { SleepMilliseconds(20 + static_cast<int>(TickCount() % 20)); }
+void RetryPause() {
+  SleepMilliseconds(20 + static_cast<int>(TickCount() % 20));
+}
 
 DbErrorCode OpenWithRetry(EngineFile& file, const std::string& path, FileAccess access,
                           FileShare share) {
@@ -132,8 +134,8 @@ DbErrorCode LockOffset(Database& db, int32_t offset, bool lock) {
 DbErrorCode LockRecord(Database& db, int32_t n, bool lock) {
   if (!db.IsOpen()) return DbErrNotOpen;
   if (n < 0) return lock ? DbErrLockFailed : DbErrUnlockFailed;
-  const int64_t offset = static_cast<int64_t>(db.dataStart) +
-                         static_cast<int64_t>(n) * db.header.RecordSize();
+  const int64_t offset =
+      static_cast<int64_t>(db.dataStart) + static_cast<int64_t>(n) * db.header.RecordSize();
   if (offset < 0 || offset > INT32_MAX) return lock ? DbErrLockFailed : DbErrUnlockFailed;
   return LockOffset(db, static_cast<int32_t>(offset), lock);
 }

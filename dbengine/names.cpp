@@ -25,7 +25,9 @@ void Scan(const std::string& text, Match match, Hit hit) {
   }
 }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // The last dot, when it lies after the last folder separator.
 int ExtensionDot(const std::string& path) {
@@ -38,19 +40,32 @@ int ExtensionDot(const std::string& path) {
 
 int FindByteInText(const std::string& text, char c) {
   int found = -1;
-  Scan(text, [c](char x) { return x == c; }, [&](int i) { found = i; return false; });
+  Scan(
+      text, [c](char x) { return x == c; },
+      [&](int i) {
+        found = i;
+        return false;
+      });
   return found;
 }
 
 int FindLastByteInText(const std::string& text, char c) {
   int found = -1;
-  Scan(text, [c](char x) { return x == c; }, [&](int i) { found = i; return true; });
+  Scan(
+      text, [c](char x) { return x == c; },
+      [&](int i) {
+        found = i;
+        return true;
+      });
   return found;
 }
 
 int FindLastSeparator(const std::string& text) {
   int found = -1;
-  Scan(text, IsSeparator, [&](int i) { found = i; return true; });
+  Scan(text, IsSeparator, [&](int i) {
+    found = i;
+    return true;
+  });
   return found;
 }
 
@@ -101,16 +116,22 @@ int NameCharClass(const std::string& text, size_t position) {
     if (position + 1 >= text.size() || text[position + 1] == 0) return -1;
     const unsigned char t = static_cast<unsigned char>(text[position + 1]);
     bool ok = false;
-    if (l >= 0x81 && l <= 0xA0) ok = true;
-    else if (l >= 0xAA) ok = true;
-    else if (l == 0xA3) ok = IsFullWidthDigit(l, t) || IsFullWidthLetter(l, t) || t == 0xDF;
-    else if (l == 0xA4) ok = t >= 0xA1 && t <= 0xF3;
-    else if (l == 0xA5) ok = t >= 0xA1 && t <= 0xF6;
-    else if (l == 0xA9) ok = t == 0x60;
+    if (l >= 0x81 && l <= 0xA0)
+      ok = true;
+    else if (l >= 0xAA)
+      ok = true;
+    else if (l == 0xA3)
+      ok = IsFullWidthDigit(l, t) || IsFullWidthLetter(l, t) || t == 0xDF;
+    else if (l == 0xA4)
+      ok = t >= 0xA1 && t <= 0xF3;
+    else if (l == 0xA5)
+      ok = t >= 0xA1 && t <= 0xF6;
+    else if (l == 0xA9)
+      ok = t == 0x60;
     return ok ? 1 : -1;
   }
-  const bool ok = (l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9') ||
-                  l == '_';
+  const bool ok =
+      (l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z') || (l >= '0' && l <= '9') || l == '_';
   return ok ? 0 : -1;
 }
 

@@ -15,10 +15,16 @@ void Blank(std::string& text) {
 
 }  // namespace
 
-void SetPasswordDialogPresenter(PasswordDialogPresenter* presenter) { g_presenter = presenter; }
-PasswordDialogPresenter* GetPasswordDialogPresenter() { return g_presenter; }
+void SetPasswordDialogPresenter(PasswordDialogPresenter* presenter) {
+  g_presenter = presenter;
+}
+PasswordDialogPresenter* GetPasswordDialogPresenter() {
+  return g_presenter;
+}
 
-PasswordDialog::~PasswordDialog() { Blank(typed_); }
+PasswordDialog::~PasswordDialog() {
+  Blank(typed_);
+}
 
 PasswordDialogTexts PasswordDialog::Texts() const {
   PasswordDialogTexts t;

@@ -44,7 +44,9 @@ std::string EnvOr(const char* name, const std::string& fallback) {
   return v && *v ? std::string(v) : fallback;
 }
 
-std::string Home() { return EnvOr("HOME", "/tmp"); }
+std::string Home() {
+  return EnvOr("HOME", "/tmp");
+}
 
 // The root folder of drive letter (upper case), without a trailing '/'.
 std::string DriveRoot(char letter) {
@@ -81,10 +83,16 @@ std::string NativePath(const std::string& systemPath) {
   return path;
 }
 
-std::string SystemText(const std::string& native) { return Convert(native, "GB18030", "UTF-8"); }
+std::string SystemText(const std::string& native) {
+  return Convert(native, "GB18030", "UTF-8");
+}
 
-std::string Utf8FromSystem(const std::string& text) { return Convert(text, "UTF-8", "GB18030"); }
+std::string Utf8FromSystem(const std::string& text) {
+  return Convert(text, "UTF-8", "GB18030");
+}
 
-std::string SystemFromUtf8(const std::string& utf8) { return Convert(utf8, "GB18030", "UTF-8"); }
+std::string SystemFromUtf8(const std::string& utf8) {
+  return Convert(utf8, "GB18030", "UTF-8");
+}
 
 }  // namespace tvplat

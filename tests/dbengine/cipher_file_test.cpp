@@ -97,7 +97,8 @@ TEST(Rc4, MatchesNettle) {
   Rc4State s = Rc4Schedule(reinterpret_cast<const uint8_t*>(key.data()), int(key.size()));
   EXPECT_EQ(s.i, 0);
   EXPECT_EQ(s.j, 0);
-  const Bytes expected = NettleStream(reinterpret_cast<const uint8_t*>(key.data()), key.size(), 300);
+  const Bytes expected =
+      NettleStream(reinterpret_cast<const uint8_t*>(key.data()), key.size(), 300);
   Rc4Skip(s, 100);
   Bytes got(200, 0);
   Rc4Xor(s, got.data(), 150);
@@ -126,15 +127,16 @@ TEST_P(CipherFileTest, ReadsMatchTheReference) {
   const struct {
     uint64_t at;
     int n;
-  } reads[] = {{0, 10},    {1, 3},      {3, 2},     {4, 1},     {4090, 16}, {4095, 1},
-               {4096, 1},  {4093, 8195}, {8191, 3}, {5, 12287}, {0, 13065}, {12000, 5000},
-               {13064, 9}, {13065, 4},  {2, 0}};
+  } reads[] = {{0, 10},    {1, 3},        {3, 2},       {4, 1},     {4090, 16},
+               {4095, 1},  {4096, 1},     {4093, 8195}, {8191, 3},  {5, 12287},
+               {0, 13065}, {12000, 5000}, {13064, 9},   {13065, 4}, {2, 0}};
   for (const auto& r : reads) {
     Bytes buf(size_t(r.n) + 1, 0xEE);
     int got = -1;
     ASSERT_EQ(f.Seek(r.at), 0);
     ASSERT_EQ(f.Read(buf.data(), r.n, &got), 0);
-    const int want = int(std::min<uint64_t>(r.n, plain.size() - std::min<uint64_t>(r.at, plain.size())));
+    const int want =
+        int(std::min<uint64_t>(r.n, plain.size() - std::min<uint64_t>(r.at, plain.size())));
     ASSERT_EQ(got, want) << r.at;
     for (int k = 0; k < got; ++k) ASSERT_EQ(buf[k], plain[r.at + k]) << r.at << "+" << k;
     for (size_t k = size_t(got); k < buf.size(); ++k) ASSERT_EQ(buf[k], 0xEE) << "beyond the end";

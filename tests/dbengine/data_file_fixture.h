@@ -27,7 +27,9 @@ using Bytes = std::vector<uint8_t>;
 inline Bytes Le32(uint32_t v) {
   return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
 }
-inline Bytes Le16(uint16_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
+inline Bytes Le16(uint16_t v) {
+  return {uint8_t(v), uint8_t(v >> 8)};
+}
 inline Bytes Le64(uint64_t v) {
   Bytes b(8);
   for (int k = 0; k < 8; ++k) b[k] = uint8_t(v >> (8 * k));
@@ -47,7 +49,7 @@ inline void Put(Bytes& image, size_t at, const std::string& what) {
 }
 
 struct FieldSpec {
-  std::string name;   // GBK bytes; up to 20 are written, zero-filled (a raw name may lack a NUL)
+  std::string name;  // GBK bytes; up to 20 are written, zero-filled (a raw name may lack a NUL)
   int32_t type = IntField;
   int32_t offset = 0;
   int32_t width = 0;  // the text width; written as given for every type
@@ -77,20 +79,20 @@ struct RecordBuilder {
 };
 
 struct DataFileSpec {
-  std::optional<uint32_t> magic;       // default: "WEDB", or "WCDB" with a password
+  std::optional<uint32_t> magic;  // default: "WEDB", or "WCDB" with a password
   int32_t version = kFormatVersion;
   double stamp = 41580.446;
   std::optional<int32_t> recordCount;  // default: records.size()
   int32_t recordCounter = 1;
-  std::optional<int32_t> recordSize;   // default: the end of the furthest field, at least 4
-  std::optional<std::string> verifier; // raw 33 bytes at 28; default: digest + NUL with a password
+  std::optional<int32_t> recordSize;    // default: the end of the furthest field, at least 4
+  std::optional<std::string> verifier;  // raw 33 bytes at 28; default: digest + NUL with a password
   std::vector<FieldSpec> fields;
-  std::optional<int32_t> fieldCount;   // default: fields.size()
-  std::vector<Bytes> records;          // each cut or zero-padded to the record size
-  Bytes trailing;                      // bytes after the records (a partial record, surplus)
-  std::string password;                // non-empty: enciphered from byte 4 on
+  std::optional<int32_t> fieldCount;  // default: fields.size()
+  std::vector<Bytes> records;         // each cut or zero-padded to the record size
+  Bytes trailing;                     // bytes after the records (a partial record, surplus)
+  std::string password;               // non-empty: enciphered from byte 4 on
   std::vector<std::pair<size_t, Bytes>> patches;  // applied to the plain image
-  std::optional<size_t> cutTo;         // the file's final length, after everything else
+  std::optional<size_t> cutTo;                    // the file's final length, after everything else
 
   int32_t RecordSize() const {
     if (recordSize) return *recordSize;
@@ -101,7 +103,9 @@ struct DataFileSpec {
     }
     return end;
   }
-  int DataStart() const { return DataStartFor(fieldCount.value_or(static_cast<int>(fields.size()))); }
+  int DataStart() const {
+    return DataStartFor(fieldCount.value_or(static_cast<int>(fields.size())));
+  }
 };
 
 inline CipherKeySet KeysFor(const std::string& password) {
@@ -169,7 +173,8 @@ inline Bytes BuildDataFile(const DataFileSpec& s) {
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes ReadBytes(const std::string& path) {
@@ -186,7 +191,8 @@ inline DataFileSpec SmallSpec(int n = 3) {
   DataFileSpec s;
   s.fields = {{"num", IntField, 4, 0}, {"txt", TextField, 8, 8}};
   for (int k = 0; k < n; ++k)
-    s.records.push_back(RecordBuilder(16, k + 1).Set32(4, 100 + k).SetText(8, 8, "r" + std::to_string(k)).bytes);
+    s.records.push_back(
+        RecordBuilder(16, k + 1).Set32(4, 100 + k).SetText(8, 8, "r" + std::to_string(k)).bytes);
   s.recordCounter = n + 1;
   return s;
 }

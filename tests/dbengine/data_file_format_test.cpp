@@ -53,7 +53,9 @@ struct RuleCase {
   int expected;
 };
 
-Bytes Name(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Name(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 TEST(DataFileRules, OneTableInTheOpensOrder) {
   const size_t desc0 = kDescriptorsOffset, desc1 = kDescriptorsOffset + kDescriptorSize;
@@ -63,37 +65,85 @@ TEST(DataFileRules, OneTableInTheOpensOrder) {
       {"header of 111 bytes", [](DataFileSpec& s) { s.cutTo = 111; }, -22},
       {"exactly 112 bytes, no field count", [](DataFileSpec& s) { s.cutTo = 112; }, -22},
       {"unknown magic", [](DataFileSpec& s) { s.magic = 0x42444558; }, -22},
-      {"magic before figures", [](DataFileSpec& s) { s.magic = 0; s.recordSize = 0; }, -22},
+      {"magic before figures",
+       [](DataFileSpec& s) {
+         s.magic = 0;
+         s.recordSize = 0;
+       },
+       -22},
       {"record size 0", [](DataFileSpec& s) { s.recordSize = 0; }, -22},
-      {"size judged before version", [](DataFileSpec& s) { s.recordSize = 0; s.version = 0x20000; }, -22},
-      {"counter judged before version", [](DataFileSpec& s) { s.recordCounter = 0; s.version = 0x20000; }, -22},
+      {"size judged before version",
+       [](DataFileSpec& s) {
+         s.recordSize = 0;
+         s.version = 0x20000;
+       },
+       -22},
+      {"counter judged before version",
+       [](DataFileSpec& s) {
+         s.recordCounter = 0;
+         s.version = 0x20000;
+       },
+       -22},
       {"record count -1", [](DataFileSpec& s) { s.recordCount = -1; }, -22},
-      {"record count 0 is an empty database", [](DataFileSpec& s) { s.records.clear(); s.recordCount = 0; }, 0},
+      {"record count 0 is an empty database",
+       [](DataFileSpec& s) {
+         s.records.clear();
+         s.recordCount = 0;
+       },
+       0},
       {"record counter 0", [](DataFileSpec& s) { s.recordCounter = 0; }, -22},
       {"version 0", [](DataFileSpec& s) { s.version = 0; }, 0},
       {"version negative", [](DataFileSpec& s) { s.version = -5; }, 0},
       {"version 0x00010000", [](DataFileSpec& s) { s.version = 0x10000; }, 0},
       {"version 0x00010001", [](DataFileSpec& s) { s.version = 0x10001; }, -23},
-      {"version before field count", [](DataFileSpec& s) { s.version = 0x10001; s.fieldCount = 0; }, -23},
+      {"version before field count",
+       [](DataFileSpec& s) {
+         s.version = 0x10001;
+         s.fieldCount = 0;
+       },
+       -23},
       {"field count 0", [](DataFileSpec& s) { s.fieldCount = 0; }, -22},
       {"field count -3", [](DataFileSpec& s) { s.fieldCount = -3; }, -22},
-      {"descriptors cut short", [](DataFileSpec& s) { s.records.clear(); s.recordCount = 0; s.cutTo = 116 + 72 + 40; }, -22},
+      {"descriptors cut short",
+       [](DataFileSpec& s) {
+         s.records.clear();
+         s.recordCount = 0;
+         s.cutTo = 116 + 72 + 40;
+       },
+       -22},
       {"field count beyond the file", [](DataFileSpec& s) { s.fieldCount = 1000; }, -22},
       {"field count overflowing 32 bits", [](DataFileSpec& s) { s.fieldCount = 0x7FFFFFFF; }, -22},
-      {"name of 16 bytes, NUL at 16", [](DataFileSpec& s) { s.fields[0].name = "abcdefghijklmnop"; }, 0},
-      {"name of 17 bytes without NUL", [](DataFileSpec& s) { s.fields[0].name = std::string(20, 'a'); }, -22},
+      {"name of 16 bytes, NUL at 16",
+       [](DataFileSpec& s) { s.fields[0].name = "abcdefghijklmnop"; }, 0},
+      {"name of 17 bytes without NUL",
+       [](DataFileSpec& s) { s.fields[0].name = std::string(20, 'a'); }, -22},
       {"text width 0", [](DataFileSpec& s) { s.fields[1].width = 0; }, -22},
       {"int field width 5 ignored", [](DataFileSpec& s) { s.fields[0].width = 5; }, 0},
       {"type 0", [](DataFileSpec& s) { s.fields[0].type = 0; }, -22},
       {"type 13", [](DataFileSpec& s) { s.fields[1].type = 13; }, -22},
       {"offset -1", [](DataFileSpec& s) { s.fields[1].offset = -1; }, -22},
-      {"verifier bytes of a WEDB file are not examined", [](DataFileSpec& s) { s.verifier = "garbage"; }, 0},
+      {"verifier bytes of a WEDB file are not examined",
+       [](DataFileSpec& s) { s.verifier = "garbage"; }, 0},
       {"fewer records than counted (read-only)", [](DataFileSpec& s) { s.recordCount = 4; }, -48},
-      {"half a record missing (read-only)", [](DataFileSpec& s) { s.cutTo = 116 + 144 + 16 * 3 - 8; }, -48},
-      {"size judged before descriptors", [](DataFileSpec& s) { s.recordCount = 4; s.fields[0].type = 0; }, -48},
+      {"half a record missing (read-only)",
+       [](DataFileSpec& s) { s.cutTo = 116 + 144 + 16 * 3 - 8; }, -48},
+      {"size judged before descriptors",
+       [](DataFileSpec& s) {
+         s.recordCount = 4;
+         s.fields[0].type = 0;
+       },
+       -48},
       {"surplus records are fine", [](DataFileSpec& s) { s.recordCount = 2; }, 0},
-      {"raw patch of the second descriptor's type", [=](DataFileSpec& s) { s.patches.push_back({desc1 + kDescTypeOffset, Le32(99)}); }, -22},
-      {"raw NUL-less first name", [=](DataFileSpec& s) { s.patches.push_back({desc0, Name(std::string(17, 'x'))}); }, -22},
+      {"raw patch of the second descriptor's type",
+       [=](DataFileSpec& s) {
+         s.patches.push_back({desc1 + kDescTypeOffset, Le32(99)});
+       },
+       -22},
+      {"raw NUL-less first name",
+       [=](DataFileSpec& s) {
+         s.patches.push_back({desc0, Name(std::string(17, 'x'))});
+       },
+       -22},
   };
   fixture::TempDir dir;
   for (const RuleCase& c : cases) {

@@ -24,8 +24,12 @@ const FileAccess kAccesses[] = {FileAccess::ReadOnly, FileAccess::ReadWrite};
 const FileShare kShares[] = {FileShare::DenyNone, FileShare::DenyRead, FileShare::DenyWrite,
                              FileShare::Exclusive};
 
-bool DeniesRead(FileShare s) { return s == FileShare::DenyRead || s == FileShare::Exclusive; }
-bool DeniesWrite(FileShare s) { return s == FileShare::DenyWrite || s == FileShare::Exclusive; }
+bool DeniesRead(FileShare s) {
+  return s == FileShare::DenyRead || s == FileShare::Exclusive;
+}
+bool DeniesWrite(FileShare s) {
+  return s == FileShare::DenyWrite || s == FileShare::Exclusive;
+}
 
 // The platform's usual meaning: every open reads; read-write also writes.
 bool SecondOpenAllowed(FileAccess a1, FileShare s1, FileAccess a2, FileShare s2) {
@@ -127,8 +131,10 @@ TEST_F(EngineFileTest, FileWithoutWritePermission) {
     // root ignores permissions: the checks run in a child that has become "nobody".
     chmod(dir.path.c_str(), 0755);
     ForkedChild child([&](const ForkedChild::Ready& ready) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) ready(-1);
-      else ready(CheckFileWithoutWritePermission(path));
+      if (setgid(65534) != 0 || setuid(65534) != 0)
+        ready(-1);
+      else
+        ready(CheckFileWithoutWritePermission(path));
     });
     EXPECT_EQ(child.status(), 0);
   }
@@ -165,7 +171,9 @@ TEST_F(EngineFileTest, FullPath) {
   const std::string longPath = "/" + std::string(300, 'a');
   EXPECT_EQ(FullPathText(longPath).size(), 259u);
   // A cut never splits a double-byte character.
-  const std::string gbk = "/" + std::string(257, 'a') + "\xD0\xC7" "\xC6\xDA";
+  const std::string gbk = "/" + std::string(257, 'a') +
+                          "\xD0\xC7"
+                          "\xC6\xDA";
   EXPECT_EQ(FullPathText(gbk).size(), 258u);
 }
 
@@ -265,9 +273,19 @@ TEST_F(EngineFileTest, LocksConflictAcrossProcesses) {
 TEST(EngineFileErrno, CausesFromErrno) {
   const struct {
     int error, cause;
-  } rows[] = {{0, 0},           {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4},
-              {EACCES, 5},      {EPERM, 5},   {EBADF, 6},   {EIO, 10},         {EAGAIN, 12},
-              {ENOSPC, 13},     {EXDEV, 1},   {ENOMEM, kNotAFileFailure}};
+  } rows[] = {{0, 0},
+              {ENOENT, 2},
+              {ENOTDIR, 3},
+              {ENAMETOOLONG, 3},
+              {EMFILE, 4},
+              {EACCES, 5},
+              {EPERM, 5},
+              {EBADF, 6},
+              {EIO, 10},
+              {EAGAIN, 12},
+              {ENOSPC, 13},
+              {EXDEV, 1},
+              {ENOMEM, kNotAFileFailure}};
   for (const auto& r : rows) EXPECT_EQ(FileCauseFromErrno(r.error), r.cause) << r.error;
 }
 

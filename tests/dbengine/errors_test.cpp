@@ -12,8 +12,7 @@ TEST(DbErrorText, KnownUnknownAndEmpty) {
   EXPECT_STREQ(DbErrorText(DbOk), "");
   EXPECT_STREQ(DbErrorText(-3), "指定文件未找到");
   EXPECT_STREQ(DbErrorText(-78), "未提供数据库访问密码或提供了错误的密码");
-  for (int code : {-1, -77, -81, 5})
-    EXPECT_STREQ(DbErrorText(code), "未知错误") << code;
+  for (int code : {-1, -77, -81, 5}) EXPECT_STREQ(DbErrorText(code), "未知错误") << code;
   std::string noFields = DbErrorText(DbErrNoFields);
   EXPECT_EQ(noFields.substr(noFields.size() - 2), "0 ");
 }
@@ -30,7 +29,9 @@ TEST(DbErrorTable, ZeroFirstThenDescendingWithoutGaps) {
 }
 
 TEST(FileErrorToDbError, CauseMapping) {
-  const struct { int cause, code; } rows[] = {
+  const struct {
+    int cause, code;
+  } rows[] = {
       {0, 0}, {1, -1}, {2, -3}, {3, -4}, {11, -12}, {12, -13}, {14, -15}, {15, -1}, {-1, -1},
   };
   for (const auto& r : rows) EXPECT_EQ(FileErrorToDbError(r.cause), r.code) << r.cause;

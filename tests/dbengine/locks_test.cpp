@@ -35,8 +35,14 @@ class HookedFile : public CipherFile {
 class FixedLockFile : public CipherFile {
  public:
   explicit FixedLockFile(int answer) : CipherFile("", kDataPlainPrefix), answer_(answer) {}
-  int LockRange(uint64_t, uint64_t) override { ++calls; return answer_; }
-  int UnlockRange(uint64_t, uint64_t) override { ++calls; return answer_; }
+  int LockRange(uint64_t, uint64_t) override {
+    ++calls;
+    return answer_;
+  }
+  int UnlockRange(uint64_t, uint64_t) override {
+    ++calls;
+    return answer_;
+  }
   int calls = 0;
 
  private:
@@ -126,10 +132,13 @@ TEST(RetryRule, ShouldRetryLock) {
     uint32_t start;
     bool retry;
   } rows[] = {
-      {CauseSharingViolation, 0, now, false},     {CauseLockViolation, 0, now, false},
+      {CauseSharingViolation, 0, now, false},
+      {CauseLockViolation, 0, now, false},
       {CauseSharingViolation, -1, now - 100000, true},
-      {CauseLockViolation, -1, now, true},        {CauseAccessDenied, -1, now, false},
-      {CauseGeneric, 2000, now, false},           {CauseLockViolation, 2000, now, true},
+      {CauseLockViolation, -1, now, true},
+      {CauseAccessDenied, -1, now, false},
+      {CauseGeneric, 2000, now, false},
+      {CauseLockViolation, 2000, now, true},
       {CauseLockViolation, 2000, now - 1000, true},
       {CauseLockViolation, 2000, now - 5000, false},
       // The difference is unsigned: a start "after" now is a very long wait.

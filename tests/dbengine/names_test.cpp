@@ -9,7 +9,9 @@ namespace tvdb {
 namespace {
 
 // A double-byte character whose second byte is 0x5C ('\').
-const std::string kBackslashTrail = "\x95" "\x5C";
+const std::string kBackslashTrail =
+    "\x95"
+    "\x5C";
 
 struct PathCase {
   std::string in;
@@ -49,14 +51,24 @@ TEST(Names, ReplaceExtension) {
 }
 
 TEST(Names, StripFolderThenExtension) {
-  Check([](std::string& p) { StripFolder(p); StripExtension(p); },
-        {{"C:\\x\\plan.edb", "plan"},
-         {"plan", "plan"},
-         {"/home/ann/plan.edb", "plan"},
-         {"C:\\x/y\\z/plan.a.edb", "plan.a"},
-         {"C:\\" "\x95" "\x5C" "plan.edb", "\x95" "\x5C" "plan"},
-         {"dir.x\\plan", "plan"}},
-        "Strip");
+  Check(
+      [](std::string& p) {
+        StripFolder(p);
+        StripExtension(p);
+      },
+      {{"C:\\x\\plan.edb", "plan"},
+       {"plan", "plan"},
+       {"/home/ann/plan.edb", "plan"},
+       {"C:\\x/y\\z/plan.a.edb", "plan.a"},
+       {"C:\\"
+        "\x95"
+        "\x5C"
+        "plan.edb",
+        "\x95"
+        "\x5C"
+        "plan"},
+       {"dir.x\\plan", "plan"}},
+      "Strip");
   std::string p = "C:\\a.b\\plan";
   StripExtension(p);
   EXPECT_EQ(p, "C:\\a.b\\plan");
@@ -93,14 +105,31 @@ TEST(Names, IsValidName) {
     std::string name;
     bool valid;
   } rows[] = {
-      {"", false},        {"1abc", false},      {".abc", false},     {"０abc", false},
-      {"a.b", false},     {"a b", false},       {"星期，", false},   {"a-b", false},
-      {"abc1", true},     {"_x", true},         {"星期", true},      {"abc０", true},
-      {"ＡＢ", true},     {"＿x", true},        {"あい", true},      {"ー", true},
-      {"アイ", true},     {"a　b", false},      {"x（y）", false},   {"Plan_2", true},
+      {"", false},
+      {"1abc", false},
+      {".abc", false},
+      {"０abc", false},
+      {"a.b", false},
+      {"a b", false},
+      {"星期，", false},
+      {"a-b", false},
+      {"abc1", true},
+      {"_x", true},
+      {"星期", true},
+      {"abc０", true},
+      {"ＡＢ", true},
+      {"＿x", true},
+      {"あい", true},
+      {"ー", true},
+      {"アイ", true},
+      {"a　b", false},
+      {"x（y）", false},
+      {"Plan_2", true},
       {std::string("a\x95"), false},  // a lead byte without its second byte
-      {std::string("\xA1\xA1"), false}, {std::string("\xA6\xA1"), false},
-      {std::string("\x81\x30"), true},  {std::string("\xAA\x40"), true},
+      {std::string("\xA1\xA1"), false},
+      {std::string("\xA6\xA1"), false},
+      {std::string("\x81\x30"), true},
+      {std::string("\xAA\x40"), true},
   };
   for (const auto& r : rows) EXPECT_EQ(IsValidName(r.name), r.valid) << r.name;
 }

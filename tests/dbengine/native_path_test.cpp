@@ -9,7 +9,9 @@
 namespace tvplat {
 namespace {
 
-std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+std::string U8(const char8_t* s) {
+  return reinterpret_cast<const char*>(s);
+}
 
 // Sets or removes environment variables for one test and restores them afterwards.
 class EnvGuard {
@@ -17,13 +19,17 @@ class EnvGuard {
   void Set(const char* name, const char* value) {
     const char* old = getenv(name);
     saved_.push_back({name, old ? std::string(old) : std::string(), old != nullptr});
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~EnvGuard() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->had) setenv(it->name.c_str(), it->value.c_str(), 1);
-      else unsetenv(it->name.c_str());
+      if (it->had)
+        setenv(it->name.c_str(), it->value.c_str(), 1);
+      else
+        unsetenv(it->name.c_str());
     }
   }
 
@@ -73,8 +79,8 @@ TEST(NativePath, DriveRoots) {
 }
 
 TEST(NativePath, EveryNativeNameSurvivesTheRoundTrip) {
-  for (const std::string& name : {U8(u8"星期.edb"), U8(u8"€uro"), U8(u8"😀 face"), U8(u8"plain"),
-                                  U8(u8"é-ß-ж")}) {
+  for (const std::string& name :
+       {U8(u8"星期.edb"), U8(u8"€uro"), U8(u8"😀 face"), U8(u8"plain"), U8(u8"é-ß-ж")}) {
     const std::string system = SystemText(name);
     EXPECT_EQ(Utf8FromSystem(system), name);
     EXPECT_EQ(NativePath("/x/" + system), "/x/" + name);
@@ -84,7 +90,9 @@ TEST(NativePath, EveryNativeNameSurvivesTheRoundTrip) {
 }
 
 TEST(NativePath, UnknownBytesPassUnchanged) {
-  const std::string bad = "a\xFF" "b";
+  const std::string bad =
+      "a\xFF"
+      "b";
   EXPECT_EQ(Utf8FromSystem(bad), bad);
   EXPECT_EQ(SystemText("x\xC3"), "x\xC3");  // incomplete UTF-8 at the end
 }
