@@ -27,7 +27,8 @@ const char* const kPassword = "打铃";
 
 struct Folder {
   Folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tollvane-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tollvane-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path = pattern;
   }
   ~Folder() {
@@ -44,7 +45,8 @@ Folder& TempFolder() {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // The built-in plan enciphered under kPassword, from byte 4 on.
@@ -126,8 +128,10 @@ sqlite3* OpenSqlitePlan() {
                "event TEXT); PRAGMA synchronous=OFF;",
                nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO plan(rowid, weekday, time, music, duration, event) "
-                         "VALUES(?,?,?,?,?,?)", -1, &insert, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO plan(rowid, weekday, time, music, duration, event) "
+                     "VALUES(?,?,?,?,?,?)",
+                     -1, &insert, nullptr);
   const auto& image = tvapp::DefaultPlanDatabase();
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   for (int n = 1; n <= tvapp::kPlanRecordCount; ++n) {
@@ -145,7 +149,8 @@ sqlite3* OpenSqlitePlan() {
     sqlite3_bind_int(insert, 1, n);
     sqlite3_bind_int(insert, 2, weekday);
     for (int c = 0; c < 4; ++c)
-      sqlite3_bind_text(insert, c + 3, t[c].data(), static_cast<int>(t[c].size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(insert, c + 3, t[c].data(), static_cast<int>(t[c].size()),
+                        SQLITE_TRANSIENT);
     sqlite3_step(insert);
     sqlite3_reset(insert);
   }
@@ -157,8 +162,8 @@ sqlite3* OpenSqlitePlan() {
 void BM_SqliteLoadWeekday(benchmark::State& state) {
   sqlite3* db = OpenSqlitePlan();
   sqlite3_stmt* select = nullptr;
-  sqlite3_prepare_v2(db, "SELECT time, music, duration, event FROM plan WHERE rowid=?", -1,
-                     &select, nullptr);
+  sqlite3_prepare_v2(db, "SELECT time, music, duration, event FROM plan WHERE rowid=?", -1, &select,
+                     nullptr);
   std::vector<std::string> cells(200);
   for (auto _ : state) {
     for (int r = 0; r < 50; ++r) {
@@ -178,10 +183,9 @@ BENCHMARK(BM_SqliteLoadWeekday)->Unit(benchmark::kMicrosecond);
 
 void BM_SqliteSaveWeekday(benchmark::State& state) {
   sqlite3* db = OpenSqlitePlan();
-  static const char* const kUpdates[4] = {"UPDATE plan SET time=? WHERE rowid=?",
-                                          "UPDATE plan SET music=? WHERE rowid=?",
-                                          "UPDATE plan SET duration=? WHERE rowid=?",
-                                          "UPDATE plan SET event=? WHERE rowid=?"};
+  static const char* const kUpdates[4] = {
+      "UPDATE plan SET time=? WHERE rowid=?", "UPDATE plan SET music=? WHERE rowid=?",
+      "UPDATE plan SET duration=? WHERE rowid=?", "UPDATE plan SET event=? WHERE rowid=?"};
   sqlite3_stmt* update[4];
   for (int c = 0; c < 4; ++c) sqlite3_prepare_v2(db, kUpdates[c], -1, &update[c], nullptr);
   const std::string value = "09:45:00";
@@ -189,7 +193,8 @@ void BM_SqliteSaveWeekday(benchmark::State& state) {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int r = 0; r < 50; ++r) {
       for (int c = 0; c < 4; ++c) {
-        sqlite3_bind_text(update[c], 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+        sqlite3_bind_text(update[c], 1, value.data(), static_cast<int>(value.size()),
+                          SQLITE_STATIC);
         sqlite3_bind_int(update[c], 2, kWeekday * 50 - 49 + r);
         sqlite3_step(update[c]);
         sqlite3_reset(update[c]);

@@ -23,15 +23,21 @@ bool IsIntegerKind(BasicTypeCode t) {
 int ShareModeArg(const TypedValue& v) {
   if (v.type == TypeAbsent) return 0;
   switch (IsNumericType(v.type) ? NumericToInt(v) : 0) {
-    case 1: return 0;
-    case 2: return 1;
-    case 3: return 2;
-    default: return 3;
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 3:
+      return 2;
+    default:
+      return 3;
   }
 }
 
 // A record number or count argument; an absent one reads as 0.
-int64_t CountArg(const TypedValue& v) { return IsNumericType(v.type) ? NumericToInt(v) : 0; }
+int64_t CountArg(const TypedValue& v) {
+  return IsNumericType(v.type) ? NumericToInt(v) : 0;
+}
 
 enum class Resolved { NoDatabase, NoField, Field };
 
@@ -79,12 +85,14 @@ bool OpenDatabase(const std::vector<TypedValue>& args) {
       for (const std::string& n : args[i].texts)
         if (!n.empty()) indexNames.push_back(n);
   }
-  DbLastError() = OpenDatabases().OpenAndRegister(name, password, readOnly, shareMode, alias,
-                                                  &indexNames);
+  DbLastError() =
+      OpenDatabases().OpenAndRegister(name, password, readOnly, shareMode, alias, &indexNames);
   return DbLastError() == DbOk;
 }
 
-bool OpenDatabase(const std::string& path) { return OpenDatabase({TypedValue::Text(path)}); }
+bool OpenDatabase(const std::string& path) {
+  return OpenDatabase({TypedValue::Text(path)});
+}
 
 void CloseDatabase(const TypedValue& name) {
   DbLastError() = DbOk;
@@ -115,8 +123,7 @@ bool GotoRecord(const TypedValue& number) {
 bool SkipRecords(const TypedValue& count) {
   Database* database = OpenDatabases().Current();
   const int64_t n = count.type == TypeAbsent ? 1 : CountArg(count);
-  DbLastError() =
-      database == nullptr ? DbErrNoCurrentDatabase : MoveCurrentRecord(*database, n);
+  DbLastError() = database == nullptr ? DbErrNoCurrentDatabase : MoveCurrentRecord(*database, n);
   return DbLastError() == DbOk;
 }
 
@@ -163,8 +170,8 @@ bool WriteField(const TypedValue& field, const TypedValue& value) {
     DbLastError() = DbErrValueType;
     return false;
   }
-  DbLastError() = WriteFieldData(*ref.database, ref.number, bytes.data(),
-                                 static_cast<int>(bytes.size()));
+  DbLastError() =
+      WriteFieldData(*ref.database, ref.number, bytes.data(), static_cast<int>(bytes.size()));
   return DbLastError() == DbOk;
 }
 

@@ -6,11 +6,12 @@
 
 namespace tvdb {
 
-DatabaseList::~DatabaseList() { CloseAllDatabases(); }
+DatabaseList::~DatabaseList() {
+  CloseAllDatabases();
+}
 
 DbErrorCode DatabaseList::OpenAndRegister(const std::string& name, const std::string* password,
-                                          bool readOnly, int shareMode,
-                                          const std::string* alias,
+                                          bool readOnly, int shareMode, const std::string* alias,
                                           const std::vector<std::string>* indexNames) {
   if (name.empty()) return DbErrFileNotFound;
   std::string path = name;
@@ -40,8 +41,7 @@ int DatabaseList::IndexOfName(const std::string& name) const {
   if (name.empty()) return -1;
   const int n = static_cast<int>(databases.size());
   for (int i = n - 1; i >= 0; --i)
-    if (!databases[i]->alias.empty() && NamesEqualIgnoringCase(databases[i]->alias, name))
-      return i;
+    if (!databases[i]->alias.empty() && NamesEqualIgnoringCase(databases[i]->alias, name)) return i;
   for (int i = n - 1; i >= 0; --i)
     if (NamesEqualIgnoringCase(databases[i]->defaultAlias, name)) return i;
   for (int i = n - 1; i >= 0; --i)

@@ -21,8 +21,8 @@ class DatabaseList {
 
   // Opens name (extension "EDB" added, made absolute) on a fresh Database; on success it
   // becomes the current one. The other arguments are those of OpenDatabaseFiles.
-  DbErrorCode OpenAndRegister(const std::string& name, const std::string* password,
-                              bool readOnly, int shareMode, const std::string* alias,
+  DbErrorCode OpenAndRegister(const std::string& name, const std::string* password, bool readOnly,
+                              int shareMode, const std::string* alias,
                               const std::vector<std::string>* indexNames);
   // The newest database known by that alias, else default alias, else full path; -1 if none.
   int IndexOfName(const std::string& name) const;

@@ -15,10 +15,14 @@ constexpr int kPromptTries = 3;
 
 FileShare ShareFor(int shareMode) {
   switch (shareMode) {
-    case 0: return FileShare::DenyNone;
-    case 1: return FileShare::DenyRead;
-    case 2: return FileShare::DenyWrite;
-    default: return FileShare::Exclusive;
+    case 0:
+      return FileShare::DenyNone;
+    case 1:
+      return FileShare::DenyRead;
+    case 2:
+      return FileShare::DenyWrite;
+    default:
+      return FileShare::Exclusive;
   }
 }
 
@@ -128,8 +132,8 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
   if (descriptorBytes < 0 || dataStart > INT32_MAX || static_cast<uint64_t>(dataStart) > length)
     return CheckDescriptorsRead(false);
   work.descriptors.resize(static_cast<size_t>(work.fieldCount));
-  rc = ReadBlock(file, work.descriptors.data(), static_cast<int>(descriptorBytes),
-                 DbErrNotDatabase);
+  rc =
+      ReadBlock(file, work.descriptors.data(), static_cast<int>(descriptorBytes), DbErrNotDatabase);
   if (rc == DbErrOpenFailed) return rc;
   if ((rc = CheckDescriptorsRead(rc == DbOk)) != DbOk) return rc;
   work.dataStart = static_cast<int>(dataStart);
@@ -144,9 +148,8 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
     if (file.Seek(kRecordCountOffset) != 0 || file.Write(&n, 4) != 0) return DbErrOpenFailed;
   }
   if (!readOnly) {
-    const uint64_t wanted =
-        static_cast<uint64_t>(dataStart) +
-        static_cast<uint64_t>(work.header.RecordCount()) * recordSize;
+    const uint64_t wanted = static_cast<uint64_t>(dataStart) +
+                            static_cast<uint64_t>(work.header.RecordCount()) * recordSize;
     if (wanted != length && file.SetLength(wanted) != 0) return DbErrOpenFailed;
   }
 
@@ -161,8 +164,8 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
   if (needsAux) {
     std::string auxPath = file.GetFilePath();
     ReplaceExtension(auxPath, "EDT");
-    rc = OpenAuxiliaryFile(auxPath, work.password, access, share, work.header.Version(),
-                           readOnly, &work.aux);
+    rc = OpenAuxiliaryFile(auxPath, work.password, access, share, work.header.Version(), readOnly,
+                           &work.aux);
     if (rc != DbOk) return rc;
   }
 
@@ -171,9 +174,8 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
     if (indexNames->size() > static_cast<size_t>(kMaxIndexes)) return DbErrTooManyIndexes;
     const std::string& fullPath = file.GetFilePath();
     const std::string folder = fullPath.substr(0, FindLastSeparator(fullPath) + 1);
-    rc = OpenIndexFiles(*indexNames, folder, access, share, work.descriptors,
-                        work.header.Version(), &work.indexFiles, &work.indexInfos,
-                        &work.indexPaths);
+    rc = OpenIndexFiles(*indexNames, folder, access, share, work.descriptors, work.header.Version(),
+                        &work.indexFiles, &work.indexInfos, &work.indexPaths);
     if (rc != DbOk) return rc;
   }
 
@@ -201,8 +203,7 @@ DbErrorCode Database::OpenDatabaseFiles(const std::string& path, const std::stri
   try {
     OpenWork work;
     if (password != nullptr && !prompt) work.password = *password;
-    DbErrorCode rc =
-        RunOpenSteps(work, filePath, prompt, readOnly, shareMode, indexNames, dialog);
+    DbErrorCode rc = RunOpenSteps(work, filePath, prompt, readOnly, shareMode, indexNames, dialog);
     if (rc != DbOk) return rc;  // ~OpenWork cleans up
 
     // 15. Hand-over.

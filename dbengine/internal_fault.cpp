@@ -27,7 +27,9 @@ std::string InternalFaultMessage(int number, const std::string& text) {
   return message;
 }
 
-void SetInternalFaultHandler(InternalFaultHandler handler) { g_handler = handler; }
+void SetInternalFaultHandler(InternalFaultHandler handler) {
+  g_handler = handler;
+}
 
 void RaiseInternalFault(int number, const std::string& text) {
   const std::string message = InternalFaultMessage(number, text);

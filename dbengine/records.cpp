@@ -13,7 +13,9 @@
 namespace tvdb {
 namespace {
 
-bool IsFileCause(int cause) { return cause >= CauseGeneric && cause <= CauseEndOfFile; }
+bool IsFileCause(int cause) {
+  return cause >= CauseGeneric && cause <= CauseEndOfFile;
+}
 
 // A failed file operation gives its cause's code; anything else the operation's own code.
 DbErrorCode CodeFor(int cause, DbErrorCode otherwise) {

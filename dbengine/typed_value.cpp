@@ -35,10 +35,14 @@ bool IsIntegerType(BasicTypeCode t) {
 // The integer a value of an integer kind holds, as its kind's bytes say.
 int64_t IntegerOf(const TypedValue& v) {
   switch (v.type) {
-    case TypeByte: return static_cast<uint8_t>(v.integer);
-    case TypeShort: return static_cast<int16_t>(v.integer);
-    case TypeInt: return static_cast<int32_t>(v.integer);
-    default: return v.integer;
+    case TypeByte:
+      return static_cast<uint8_t>(v.integer);
+    case TypeShort:
+      return static_cast<int16_t>(v.integer);
+    case TypeInt:
+      return static_cast<int32_t>(v.integer);
+    default:
+      return v.integer;
   }
 }
 
@@ -60,10 +64,14 @@ float NarrowToFloat(double x) {
 
 TypedValue IntegerAs(BasicTypeCode to, int64_t v) {
   switch (to) {
-    case TypeByte: return TypedValue::Of(to, static_cast<uint8_t>(v));
-    case TypeShort: return TypedValue::Of(to, static_cast<int16_t>(v));
-    case TypeInt: return TypedValue::Of(to, static_cast<int32_t>(v));
-    default: return TypedValue::Of(to, v);
+    case TypeByte:
+      return TypedValue::Of(to, static_cast<uint8_t>(v));
+    case TypeShort:
+      return TypedValue::Of(to, static_cast<int16_t>(v));
+    case TypeInt:
+      return TypedValue::Of(to, static_cast<int32_t>(v));
+    default:
+      return TypedValue::Of(to, v);
   }
 }
 
@@ -76,65 +84,102 @@ double PowerOfTen(int e) {
 }
 
 // x * 10^e, dividing by the exact power where e is negative so that decimals come out nearest.
-double ScaleByTen(double x, int e) { return e >= 0 ? x * PowerOfTen(e) : x / PowerOfTen(-e); }
+double ScaleByTen(double x, int e) {
+  return e >= 0 ? x * PowerOfTen(e) : x / PowerOfTen(-e);
+}
 
 }  // namespace
 
 BasicTypeCode FieldValueType(int fieldType) {
   switch (fieldType) {
-    case ByteField: return TypeByte;
-    case ShortField: return TypeShort;
-    case IntField: return TypeInt;
-    case LongField: return TypeInt64;
-    case FloatField: return TypeFloat;
-    case DoubleField: return TypeDouble;
-    case LogicalField: return TypeLogical;
-    case DateTimeField: return TypeDateTime;
-    case SubPointerField: return TypeSubPointer;
-    case TextField: return TypeText;
-    case ByteSetField: return TypeByteSet;
-    case MemoField: return TypeText;
-    default: return TypeAbsent;
+    case ByteField:
+      return TypeByte;
+    case ShortField:
+      return TypeShort;
+    case IntField:
+      return TypeInt;
+    case LongField:
+      return TypeInt64;
+    case FloatField:
+      return TypeFloat;
+    case DoubleField:
+      return TypeDouble;
+    case LogicalField:
+      return TypeLogical;
+    case DateTimeField:
+      return TypeDateTime;
+    case SubPointerField:
+      return TypeSubPointer;
+    case TextField:
+      return TypeText;
+    case ByteSetField:
+      return TypeByteSet;
+    case MemoField:
+      return TypeText;
+    default:
+      return TypeAbsent;
   }
 }
 
-bool IsNumericType(BasicTypeCode t) { return IsIntegerType(t) || t == TypeFloat || t == TypeDouble; }
+bool IsNumericType(BasicTypeCode t) {
+  return IsIntegerType(t) || t == TypeFloat || t == TypeDouble;
+}
 
 int BasicTypeSize(BasicTypeCode t) {
   switch (t) {
-    case TypeByte: return 1;
-    case TypeShort: return 2;
+    case TypeByte:
+      return 1;
+    case TypeShort:
+      return 2;
     case TypeInt:
     case TypeFloat:
     case TypeLogical:
     case TypeText:
     case TypeByteSet:
-    case TypeSubPointer: return 4;
+    case TypeSubPointer:
+      return 4;
     case TypeInt64:
     case TypeDouble:
-    case TypeDateTime: return 8;
-    default: return 0;
+    case TypeDateTime:
+      return 8;
+    default:
+      return 0;
   }
 }
 
 std::vector<uint8_t> ValueBytes(const TypedValue& v) {
   std::vector<uint8_t> out;
   switch (v.type) {
-    case TypeByte: Append(out, static_cast<uint8_t>(v.integer)); break;
-    case TypeShort: Append(out, static_cast<int16_t>(v.integer)); break;
+    case TypeByte:
+      Append(out, static_cast<uint8_t>(v.integer));
+      break;
+    case TypeShort:
+      Append(out, static_cast<int16_t>(v.integer));
+      break;
     case TypeInt:
     case TypeLogical:
-    case TypeSubPointer: Append(out, static_cast<int32_t>(v.integer)); break;
-    case TypeInt64: Append(out, v.integer); break;
-    case TypeFloat: Append(out, NarrowToFloat(v.real)); break;
+    case TypeSubPointer:
+      Append(out, static_cast<int32_t>(v.integer));
+      break;
+    case TypeInt64:
+      Append(out, v.integer);
+      break;
+    case TypeFloat:
+      Append(out, NarrowToFloat(v.real));
+      break;
     case TypeDouble:
-    case TypeDateTime: Append(out, v.real); break;
+    case TypeDateTime:
+      Append(out, v.real);
+      break;
     case TypeText:
       out.assign(v.text.begin(), v.text.end());
       out.push_back(0);
       break;
-    case TypeByteSet: out = v.bytes; break;
-    default: break;
+    case TypeByteSet:
+      out = v.bytes;
+      break;
+    default:
+      break;
   }
   return out;
 }
@@ -186,23 +231,33 @@ TypedValue ConvertNumericValue(const TypedValue& v, BasicTypeCode to) {
 
 TypedValue ValueFromBytes(BasicTypeCode type, const std::vector<uint8_t>& bytes) {
   switch (type) {
-    case TypeLogical: return TypedValue::Logical(Load<uint16_t>(bytes) != 0);
+    case TypeLogical:
+      return TypedValue::Logical(Load<uint16_t>(bytes) != 0);
     case TypeText: {
       std::string text(bytes.begin(), bytes.end());
       const size_t nul = text.find('\0');
       if (nul != std::string::npos) text.resize(nul);
       return TypedValue::Text(std::move(text));
     }
-    case TypeByteSet: return TypedValue::Bytes(bytes);
-    case TypeDateTime: return TypedValue::Real(type, ClampDateTime(Load<double>(bytes)));
-    case TypeByte: return TypedValue::Of(type, Load<uint8_t>(bytes));
-    case TypeShort: return TypedValue::Of(type, Load<int16_t>(bytes));
+    case TypeByteSet:
+      return TypedValue::Bytes(bytes);
+    case TypeDateTime:
+      return TypedValue::Real(type, ClampDateTime(Load<double>(bytes)));
+    case TypeByte:
+      return TypedValue::Of(type, Load<uint8_t>(bytes));
+    case TypeShort:
+      return TypedValue::Of(type, Load<int16_t>(bytes));
     case TypeInt:
-    case TypeSubPointer: return TypedValue::Of(type, Load<int32_t>(bytes));
-    case TypeInt64: return TypedValue::Of(type, Load<int64_t>(bytes));
-    case TypeFloat: return TypedValue::Real(type, Load<float>(bytes));
-    case TypeDouble: return TypedValue::Real(type, Load<double>(bytes));
-    default: return TypedValue::Absent();
+    case TypeSubPointer:
+      return TypedValue::Of(type, Load<int32_t>(bytes));
+    case TypeInt64:
+      return TypedValue::Of(type, Load<int64_t>(bytes));
+    case TypeFloat:
+      return TypedValue::Real(type, Load<float>(bytes));
+    case TypeDouble:
+      return TypedValue::Real(type, Load<double>(bytes));
+    default:
+      return TypedValue::Absent();
   }
 }
 

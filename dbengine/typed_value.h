@@ -25,20 +25,50 @@ enum BasicTypeCode : uint32_t {
 
 struct TypedValue {
   BasicTypeCode type = TypeAbsent;
-  int64_t integer = 0;   // byte, short, int, int64, logical, subroutine pointer
-  double real = 0;       // float, double, date-time
-  std::string text;      // text (GBK)
-  std::vector<uint8_t> bytes;       // byte set
-  std::vector<std::string> texts;   // array of texts
+  int64_t integer = 0;             // byte, short, int, int64, logical, subroutine pointer
+  double real = 0;                 // float, double, date-time
+  std::string text;                // text (GBK)
+  std::vector<uint8_t> bytes;      // byte set
+  std::vector<std::string> texts;  // array of texts
 
   static TypedValue Absent() { return {}; }
-  static TypedValue Text(std::string t) { TypedValue v; v.type = TypeText; v.text = std::move(t); return v; }
-  static TypedValue Int(int32_t n) { TypedValue v; v.type = TypeInt; v.integer = n; return v; }
-  static TypedValue Of(BasicTypeCode type, int64_t n) { TypedValue v; v.type = type; v.integer = n; return v; }
-  static TypedValue Real(BasicTypeCode type, double x) { TypedValue v; v.type = type; v.real = x; return v; }
-  static TypedValue Bytes(std::vector<uint8_t> b) { TypedValue v; v.type = TypeByteSet; v.bytes = std::move(b); return v; }
+  static TypedValue Text(std::string t) {
+    TypedValue v;
+    v.type = TypeText;
+    v.text = std::move(t);
+    return v;
+  }
+  static TypedValue Int(int32_t n) {
+    TypedValue v;
+    v.type = TypeInt;
+    v.integer = n;
+    return v;
+  }
+  static TypedValue Of(BasicTypeCode type, int64_t n) {
+    TypedValue v;
+    v.type = type;
+    v.integer = n;
+    return v;
+  }
+  static TypedValue Real(BasicTypeCode type, double x) {
+    TypedValue v;
+    v.type = type;
+    v.real = x;
+    return v;
+  }
+  static TypedValue Bytes(std::vector<uint8_t> b) {
+    TypedValue v;
+    v.type = TypeByteSet;
+    v.bytes = std::move(b);
+    return v;
+  }
   static TypedValue Logical(bool b) { return Of(TypeLogical, b ? 1 : 0); }
-  static TypedValue TextArray(std::vector<std::string> t) { TypedValue v; v.type = TypeTextArray; v.texts = std::move(t); return v; }
+  static TypedValue TextArray(std::vector<std::string> t) {
+    TypedValue v;
+    v.type = TypeTextArray;
+    v.texts = std::move(t);
+    return v;
+  }
 };
 
 // The value kind a field type is read and written as; TypeAbsent for an unknown type.

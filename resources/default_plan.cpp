@@ -89,7 +89,9 @@ constexpr WeekdayRun kWeekdayRuns[] = {{50, 1},  {100, 2}, {160, 3}, {210, 4},
                                        {260, 5}, {310, 6}, {360, 7}};
 
 // Record words run 1 to 280, then skip two numbers.
-int32_t RecordWord(int record) { return record <= 280 ? record : record + 2; }
+int32_t RecordWord(int record) {
+  return record <= 280 ? record : record + 2;
+}
 
 int32_t StoredWeekday(int record) {
   for (const WeekdayRun& run : kWeekdayRuns)
@@ -97,7 +99,9 @@ int32_t StoredWeekday(int record) {
   return 0;
 }
 
-void PutI32(std::vector<uint8_t>& image, size_t at, int32_t v) { std::memcpy(&image[at], &v, 4); }
+void PutI32(std::vector<uint8_t>& image, size_t at, int32_t v) {
+  std::memcpy(&image[at], &v, 4);
+}
 
 void PutText(std::vector<uint8_t>& image, size_t at, int width, const std::string& text) {
   std::memcpy(&image[at], text.data(), std::min<size_t>(text.size(), width));

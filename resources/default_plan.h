@@ -21,7 +21,7 @@ constexpr int kRecordWordOffset = 0;
 constexpr int kWeekdayOffset = 4;  // 星期, IntField
 constexpr int kTimeOffset = 8;     // 时间, TextField
 constexpr int kTimeWidth = 8;
-constexpr int kMusicOffset = 16;   // 音乐
+constexpr int kMusicOffset = 16;  // 音乐
 constexpr int kMusicWidth = 200;
 constexpr int kDurationOffset = 216;  // 持续秒
 constexpr int kDurationWidth = 40;
@@ -30,7 +30,9 @@ constexpr int kEventWidth = 60;
 
 // Weekday d (1 Sunday .. 7 Saturday) owns 50 records: row r is record d * 50 - 50 + r.
 constexpr int kDayRows = 50;
-constexpr int DayBlockFirstRecord(int weekday) { return weekday * kDayRows - (kDayRows - 1); }
+constexpr int DayBlockFirstRecord(int weekday) {
+  return weekday * kDayRows - (kDayRows - 1);
+}
 
 // The 114236 bytes of the built-in plan.
 const std::vector<uint8_t>& DefaultPlanDatabase();

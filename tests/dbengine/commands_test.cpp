@@ -19,12 +19,20 @@ namespace {
 
 using namespace fixture;
 
-TypedValue Text(const std::string& t) { return TypedValue::Text(t); }
-TypedValue Int(int32_t n) { return TypedValue::Int(n); }
-TypedValue Dbl(double x) { return TypedValue::Real(TypeDouble, x); }
+TypedValue Text(const std::string& t) {
+  return TypedValue::Text(t);
+}
+TypedValue Int(int32_t n) {
+  return TypedValue::Int(n);
+}
+TypedValue Dbl(double x) {
+  return TypedValue::Real(TypeDouble, x);
+}
 
 // The fault text as standard error shows it.
-std::string Shown(const std::string& gbk) { return tvplat::Utf8FromSystem(gbk); }
+std::string Shown(const std::string& gbk) {
+  return tvplat::Utf8FromSystem(gbk);
+}
 
 class Commands : public ::testing::Test {
  protected:
@@ -73,8 +81,12 @@ TEST_F(Commands, RecordNumbersAreClamped) {
   const struct {
     TypedValue n;
     int current;
-  } cases[] = {{Int(0), 0}, {Int(-3), 0}, {Int(100000), 359}, {TypedValue(), 0},
-               {Int(std::numeric_limits<int32_t>::min()), 0}, {Dbl(7.9), 6}};
+  } cases[] = {{Int(0), 0},
+               {Int(-3), 0},
+               {Int(100000), 359},
+               {TypedValue(), 0},
+               {Int(std::numeric_limits<int32_t>::min()), 0},
+               {Dbl(7.9), 6}};
   Database* db = OpenDatabases().Current();
   for (const auto& c : cases) {
     EXPECT_TRUE(GotoRecord(c.n));
@@ -237,8 +249,7 @@ TEST_F(Commands, MisusesEndTheProgram) {
   ASSERT_TRUE(OpenDatabase(Plan()));
   for (int n : {0, 6})
     EXPECT_EXIT(ReadField(Int(n)), ::testing::ExitedWithCode(255), Shown("指定字段不存在"));
-  EXPECT_EXIT(ReadField(Text("无此字段")), ::testing::ExitedWithCode(255),
-              Shown("指定字段不存在"));
+  EXPECT_EXIT(ReadField(Text("无此字段")), ::testing::ExitedWithCode(255), Shown("指定字段不存在"));
   const std::string badKind = Shown("错误代码：11\n错误信息：所提供参数的数据类型不符合要求");
   for (const TypedValue& field :
        {TypedValue::Logical(true), TypedValue::Real(TypeDateTime, 1), TypedValue::Bytes({1}),
@@ -272,8 +283,8 @@ TEST(TypedValueConversion, FloatToDoubleKeepsSixDigits) {
   const struct {
     float in;
     double out;
-  } cases[] = {{0.1f, 0.1}, {1.0f / 3, 0.333333}, {123456.7f, 123457.0}, {-2.5f, -2.5},
-               {9.9999996f, 10.0}, {1e-10f, 1e-10}, {3.4e38f, 3.4e38}, {0.0f, 0.0}};
+  } cases[] = {{0.1f, 0.1},        {1.0f / 3, 0.333333}, {123456.7f, 123457.0}, {-2.5f, -2.5},
+               {9.9999996f, 10.0}, {1e-10f, 1e-10},      {3.4e38f, 3.4e38},     {0.0f, 0.0}};
   for (const auto& c : cases) EXPECT_EQ(FloatToDouble(c.in), c.out) << c.in;
   EXPECT_TRUE(std::isinf(FloatToDouble(INFINITY)));
 }

@@ -126,8 +126,8 @@ TEST_F(DatabaseOpen, PromptShowsAtMostThreeTimes) {
     EXPECT_EQ(prompt.messages, (std::vector<std::string>{"", twoLeft, oneLeft}));
   }
   {
-    ScriptedPasswords prompt({std::string("x"), std::string("y"), std::string("z"),
-                              std::string("bell")});
+    ScriptedPasswords prompt(
+        {std::string("x"), std::string("y"), std::string("z"), std::string("bell")});
     Database db;
     EXPECT_EQ(Open(db, path, &question), DbErrPassword);
     EXPECT_EQ(prompt.messages.size(), 3u);
@@ -214,8 +214,8 @@ TEST_F(DatabaseOpen, DamagedFilesAreRefused) {
       {"no fields", [](DataFileSpec& s) { s.fieldCount = 0; }, DbErrNotDatabase},
       {"descriptors beyond the file", [](DataFileSpec& s) { s.fieldCount = 40000000; },
        DbErrNotDatabase},
-      {"name without NUL",
-       [](DataFileSpec& s) { s.fields[0].name = "abcdefghijklmnopq"; }, DbErrNotDatabase},
+      {"name without NUL", [](DataFileSpec& s) { s.fields[0].name = "abcdefghijklmnopq"; },
+       DbErrNotDatabase},
       {"type 0", [](DataFileSpec& s) { s.fields[0].type = 0; }, DbErrNotDatabase},
       {"type 13", [](DataFileSpec& s) { s.fields[0].type = 13; }, DbErrNotDatabase},
       {"offset -1", [](DataFileSpec& s) { s.fields[0].offset = -1; }, DbErrNotDatabase},

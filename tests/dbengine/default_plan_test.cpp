@@ -7,12 +7,18 @@
 #include <cstring>
 #include <string>
 
+#include "data_file_fixture.h"
+#include "dbengine/database.h"
+#include "dbengine/records.h"
+
 namespace tvapp {
 namespace {
 
 using tvdb::FieldDescriptor;
 
-const uint8_t* Image() { return DefaultPlanDatabase().data(); }
+const uint8_t* Image() {
+  return DefaultPlanDatabase().data();
+}
 
 int32_t I32(size_t at) {
   int32_t v;
@@ -20,7 +26,9 @@ int32_t I32(size_t at) {
   return v;
 }
 
-const uint8_t* Record(int n) { return Image() + 476 + static_cast<size_t>(n - 1) * 316; }
+const uint8_t* Record(int n) {
+  return Image() + 476 + static_cast<size_t>(n - 1) * 316;
+}
 
 // A text field's text; the bytes after it must all be zero.
 std::string FieldText(int record, int offset, int width) {
@@ -92,8 +100,7 @@ TEST(DefaultPlan, RecordWordsAndStoredWeekdays) {
 TEST(DefaultPlan, SampleDayRowsAsDescribed) {
   const Texts empty;
   EXPECT_EQ(RowOf(1, 1), (Texts{"06:00:00", kFolder + "01.MP3", "120", "起床铃声"}));
-  EXPECT_EQ(RowOf(1, 9),
-            (Texts{"09:20:30", kFolder + "运动员进行曲(2首).mp3", "360", "广播体操"}));
+  EXPECT_EQ(RowOf(1, 9), (Texts{"09:20:30", kFolder + "运动员进行曲(2首).mp3", "360", "广播体操"}));
   EXPECT_EQ(RowOf(1, 10), empty);
   EXPECT_EQ(RowOf(1, 28), (Texts{"16:42:00", kFolder + "晚点号.MP3", "10", "作业整理课结束"}));
   EXPECT_EQ(RowOf(1, 29), (Texts{"16:50:00", kFolder + "回家.MP3", "2700", "放学音乐"}));
@@ -141,6 +148,22 @@ TEST(DefaultPlan, TimesAndMusicPaths) {
     const std::string ext = music.substr(music.size() - 4);
     EXPECT_TRUE(ext == ".MP3" || ext == ".mp3") << n;
   }
+}
+
+TEST(DefaultPlan, OpensWithoutRepair) {
+  tvdb::fixture::TempDir dir;
+  const std::string path = dir.File("new.edb");
+  tvdb::fixture::WriteBytes(path, DefaultPlanDatabase());
+  tvdb::Database db;
+  ASSERT_EQ(db.OpenDatabaseFiles(path, nullptr, false, 0, nullptr, nullptr), tvdb::DbOk);
+  EXPECT_EQ(db.fieldCount, 5);
+  EXPECT_EQ(db.dataStart, 476);
+  int32_t count = 0;
+  EXPECT_EQ(tvdb::ReadRecordCount(db, &count), tvdb::DbOk);
+  EXPECT_EQ(count, 360);
+  EXPECT_GT(count, 280);  // the start-up's floor
+  db.CloseFiles();
+  EXPECT_EQ(tvdb::fixture::ReadBytes(path), DefaultPlanDatabase());
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ class Driver {
     fprintf(toChild_, "%s\n", line.c_str());
     fflush(toChild_);
     std::string answer;
-    for (int c; (c = fgetc(fromChild_)) != EOF && c != '\n';) answer.push_back(static_cast<char>(c));
+    for (int c; (c = fgetc(fromChild_)) != EOF && c != '\n';)
+      answer.push_back(static_cast<char>(c));
     return answer;
   }
   // Ends the input and answers the exit status.

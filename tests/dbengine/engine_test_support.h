@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/password_dialog.h"
 #include "data_file_fixture.h"
+#include "dbengine/password_dialog.h"
 
 namespace tvdb::fixture {
 
@@ -38,9 +38,10 @@ class ScriptedPasswords : public PasswordDialogPresenter {
 // A file of every fixed-width kind and a text, n records of 64 bytes.
 inline DataFileSpec AllKindsSpec(int n = 3) {
   DataFileSpec s;
-  s.fields = {{"b", ByteField, 4, 0},      {"s", ShortField, 6, 0},   {"i", IntField, 8, 0},
-              {"l", LongField, 12, 0},     {"f", FloatField, 20, 0},  {"d", DoubleField, 24, 0},
-              {"lg", LogicalField, 32, 0}, {"dt", DateTimeField, 36, 0},
+  s.fields = {{"b", ByteField, 4, 0},         {"s", ShortField, 6, 0},
+              {"i", IntField, 8, 0},          {"l", LongField, 12, 0},
+              {"f", FloatField, 20, 0},       {"d", DoubleField, 24, 0},
+              {"lg", LogicalField, 32, 0},    {"dt", DateTimeField, 36, 0},
               {"sp", SubPointerField, 44, 0}, {"t", TextField, 48, 16}};
   s.recordSize = 64;
   for (int k = 0; k < n; ++k) s.records.push_back(RecordBuilder(64, k + 1).bytes);

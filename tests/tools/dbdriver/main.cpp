@@ -131,18 +131,30 @@ std::string Real(double x, int digits) {
 
 std::string FormatValue(const TypedValue& v) {
   switch (v.type) {
-    case TypeText: return "text:" + ToHex(v.text);
-    case TypeByteSet: return "bytes:" + ToHex(std::string(v.bytes.begin(), v.bytes.end()));
-    case TypeInt: return "int:" + std::to_string(v.integer);
-    case TypeShort: return "short:" + std::to_string(v.integer);
-    case TypeByte: return "byte:" + std::to_string(v.integer);
-    case TypeInt64: return "int64:" + std::to_string(v.integer);
-    case TypeSubPointer: return "sub:" + std::to_string(v.integer);
-    case TypeLogical: return std::string("bool:") + (v.integer != 0 ? "1" : "0");
-    case TypeFloat: return "float:" + Real(v.real, 9);
-    case TypeDouble: return "double:" + Real(v.real, 17);
-    case TypeDateTime: return "date:" + Real(v.real, 17);
-    default: return "none";
+    case TypeText:
+      return "text:" + ToHex(v.text);
+    case TypeByteSet:
+      return "bytes:" + ToHex(std::string(v.bytes.begin(), v.bytes.end()));
+    case TypeInt:
+      return "int:" + std::to_string(v.integer);
+    case TypeShort:
+      return "short:" + std::to_string(v.integer);
+    case TypeByte:
+      return "byte:" + std::to_string(v.integer);
+    case TypeInt64:
+      return "int64:" + std::to_string(v.integer);
+    case TypeSubPointer:
+      return "sub:" + std::to_string(v.integer);
+    case TypeLogical:
+      return std::string("bool:") + (v.integer != 0 ? "1" : "0");
+    case TypeFloat:
+      return "float:" + Real(v.real, 9);
+    case TypeDouble:
+      return "double:" + Real(v.real, 17);
+    case TypeDateTime:
+      return "date:" + Real(v.real, 17);
+    default:
+      return "none";
   }
 }
 
@@ -184,7 +196,9 @@ class EnvironmentPasswords : public PasswordDialogPresenter {
   std::deque<std::string> answers_;
 };
 
-std::string Logical(bool ok) { return ok ? "true" : "false"; }
+std::string Logical(bool ok) {
+  return ok ? "true" : "false";
+}
 
 std::string Status(const std::string& result) {
   return std::to_string(DbLastError()) + " " + result;
@@ -205,12 +219,18 @@ std::optional<std::string> Run(const std::vector<std::string>& words) {
       const std::string key = words[i].substr(0, eq);
       auto value = ParseValue(words[i].substr(eq + 1));
       if (!value) return std::nullopt;
-      if (key == "alias") args[1] = *value;
-      else if (key == "readonly") args[2] = *value;
-      else if (key == "share") args[3] = *value;
-      else if (key == "password") args[5] = *value;
-      else if (key == "index") args.push_back(*value);
-      else return std::nullopt;
+      if (key == "alias")
+        args[1] = *value;
+      else if (key == "readonly")
+        args[2] = *value;
+      else if (key == "share")
+        args[3] = *value;
+      else if (key == "password")
+        args[5] = *value;
+      else if (key == "index")
+        args.push_back(*value);
+      else
+        return std::nullopt;
     }
     return Status(Logical(OpenDatabase(args)));
   }
