@@ -204,7 +204,8 @@ void QtRuntime::ApplyCaption(Unit& u) {
         font.setPixelSize(px);
         QFontMetrics fm(font);
         shown = WrapCaption(text, fm, u.rect.width - indicator - 2, u.rect.height);
-        if ((shown.count(QLatin1Char('\n')) + 1) * fm.lineSpacing() <= u.rect.height - 4) break;
+        int lines = shown.count(QLatin1Char('\n')) + 1;
+        if (lines == 1 || lines * fm.lineSpacing() <= u.rect.height - 4) break;
       }
       box->setFont(font);
       box->setText(shown);

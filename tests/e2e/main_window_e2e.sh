@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The real program in a temporary program folder under Xvfb, with trayer as the tray host:
+# the window is mapped at its design size and caption, a tray click and a message to the
+# label's endpoint each hide and show it, and closing it ends the program with exit code 0.
+#   main_window_e2e.sh BUILD_DIR SCREENSHOT.png
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$1
+shot=$2
+tool=$build/tests/e2e/e2e_tool
+caption="Tollvane系统V99PC"
+
+tmp=$(mktemp -d /tmp/tollvane-e2e-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "e2e: FAIL: $*" >&2
+  [ -f "$tmp/program.log" ] && sed 's/^/program: /' "$tmp/program.log" >&2
+  exit 1
+}
+
+# Every root the program may touch lies in the temporary folder.
+mkdir -p "$tmp/config" "$tmp/data" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data XDG_RUNTIME_DIR=$tmp/runtime
+for d in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
+  export "TOLLVANE_DRIVE_$d=$tmp/drive-${d,,}"
+done
+unset QT_QPA_PLATFORM
+
+# A display of our own: Xvfb picks a free number and writes it to fd 3.
+exec 3>"$tmp/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -1 "$tmp/display")"
+
+trayer --edge top --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+
+TOLLVANE_BUILD_DIR=$build "$root/scripts/stage" "$tmp/program" >/dev/null || fail "staging"
+"$tmp/program/tollvane" >"$tmp/program.log" 2>&1 &
+app=$!
+
+window=""
+for _ in $(seq 200); do
+  window=$(xdotool search --onlyvisible --pid "$app" --name "$caption" 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  kill -0 "$app" 2>/dev/null || fail "the program ended before its window was shown"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window with the design caption"
+
+map_state() { xwininfo -id "$window" | sed -n 's/.*Map State: //p'; }
+wait_state() {
+  for _ in $(seq 100); do
+    [ "$(map_state)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+geometry=$(xwininfo -id "$window")
+width=$(sed -n 's/.*Width: //p' <<<"$geometry")
+height=$(sed -n 's/.*Height: //p' <<<"$geometry")
+[ "$width" = 650 ] && [ "$height" = 688 ] || fail "window is ${width}x${height}, not 650x688"
+[ "$(xdotool getwindowname "$window")" = "$caption" ] || fail "caption"
+x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
+y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
+[ "$x" = 187 ] && [ "$y" = 40 ] || fail "window at $x,$y, not centred"
+echo "e2e: window mapped at 650x688, centred, caption $caption"
+
+sleep 1  # let it paint
+"$root/tests/e2e/screenshot.sh" "$shot" || fail "screenshot"
+echo "e2e: screenshot $shot"
+
+# The tray icon: a small window of the program, embedded in trayer.
+icon=""
+for _ in $(seq 100); do
+  for w in $(xdotool search --pid "$app" 2>/dev/null); do
+    [ "$w" = "$window" ] && continue
+    info=$(xwininfo -id "$w")
+    grep -q "IsViewable" <<<"$info" || continue
+    iw=$(sed -n 's/.*Width: //p' <<<"$info")
+    [ "$iw" -le 64 ] && icon=$w && break
+  done
+  [ -n "$icon" ] && break
+  sleep 0.1
+done
+[ -n "$icon" ] || fail "no tray icon"
+xdotool mousemove --window "$icon" 4 4 click 1
+wait_state IsUnMapped || fail "a tray click did not hide the window"
+xdotool mousemove --window "$icon" 4 4 click 3
+sleep 0.3
+[ "$(map_state)" = IsUnMapped ] || fail "a right click changed the window"
+xdotool mousemove --window "$icon" 4 4 click 1
+wait_state IsViewable || fail "a tray click did not show the window"
+echo "e2e: tray clicks hide and show the window"
+
+# The label's endpoint: only the same user reaches it.
+[ "$(stat -c %a "$XDG_RUNTIME_DIR/tollvane")" = 700 ] || fail "endpoint folder is not 0700"
+label=$(( (1 << 30) | ((app & 0x3FFFFF) << 8) | 2 ))
+[ -S "$XDG_RUNTIME_DIR/tollvane/$label" ] || fail "no endpoint for the label"
+"$tool" notify "$label" $((0x8075)) 0 0 || fail "message to the label"
+wait_state IsUnMapped || fail "the label's message did not hide the window"
+"$tool" notify "$label" $((0x8075)) 1 2 || fail "message to the label"
+wait_state IsViewable || fail "the label's message did not show the window"
+echo "e2e: messages to the label hide and show the window"
+
+"$tool" close "$window"
+for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "closing the window did not end the program"
+wait "$app"
+rc=$?
+[ "$rc" = 0 ] || fail "exit code $rc after closing"
+[ -z "$(ls -A "$XDG_RUNTIME_DIR/tollvane")" ] || fail "endpoints left behind"
+echo "e2e: closing the window ended the program with exit code 0"

@@ -1,0 +1,203 @@
+// The event semantics the application relies on. The same cases run on every backend, so that
+// what the application tests see on the simulated one is what the real one does.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/message_box.h"
+#include "platform/program.h"
+#include "platform/timer.h"
+#include "platform/tray.h"
+#include "platform/window.h"
+#include "resources/main_window_template.h"
+#include "tests/platform/contract_driver.h"
+
+namespace tvtest {
+namespace {
+
+using namespace tvapp;
+using tvplat::EventArgs;
+using tvplat::EventKind;
+
+struct Seen {
+  tvplat::UnitId unit;
+  EventKind kind;
+  int a;
+  bool operator==(const Seen&) const = default;
+};
+
+class Contract : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Driver().Install();
+    tvplat::ClearHandlers();
+    // Every handler the template names records its event.
+    const auto& units = MainWindowTemplate().units;
+    for (size_t i = 0; i < units.size(); ++i)
+      for (const auto& b : units[i].events) {
+        tvplat::UnitId unit = static_cast<tvplat::UnitId>(i);
+        EventKind kind = b.kind;
+        tvplat::BindHandler(b.handler, [this, unit, kind](const EventArgs& e) {
+          seen.push_back({unit, kind, e.a});
+          if (onEvent) onEvent(unit, kind);
+        });
+      }
+    ASSERT_TRUE(tvplat::LoadStartWindow(MainWindowTemplate()));
+    tvplat::SetTrayIcon(MainWindow, "Tollvane系统");
+    Driver().RunFor(20);
+    seen.clear();
+  }
+  void TearDown() override {
+    onEvent = nullptr;
+    for (tvplat::UnitId t : {时钟1, 时钟4, 时钟6, 时钟7, 时钟13}) tvplat::SetTimerPeriod(t, 0);
+  }
+  int Count(tvplat::UnitId unit, EventKind kind) const {
+    int n = 0;
+    for (const Seen& s : seen) n += s.unit == unit && s.kind == kind;
+    return n;
+  }
+  std::vector<int> TrayKinds() const {
+    std::vector<int> kinds;
+    for (const Seen& s : seen)
+      if (s.kind == EventKind::TrayIconEvent) kinds.push_back(s.a);
+    return kinds;
+  }
+
+  std::vector<Seen> seen;
+  std::function<void(tvplat::UnitId, EventKind)> onEvent;
+};
+
+TEST_F(Contract, WritingIndexCheckMarkOrItemsRaisesNoEvent) {
+  tvplat::SetComboBoxCurrentIndex(组合框_皮肤, 3);
+  tvplat::SetComboBoxCurrentIndex(组合框2, 23);
+  tvplat::SetCheckBoxChecked(选择框1, true);
+  tvplat::SetCheckBoxChecked(选择框3, true);
+  tvplat::ComboAddItem(组合框1, "默认方案");
+  tvplat::SetComboBoxCurrentIndex(组合框1, 0);
+  tvplat::ComboClear(组合框1);
+  Driver().RunFor(50);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(tvplat::ComboBoxCurrentIndex(组合框_皮肤), 3);
+  EXPECT_EQ(tvplat::ComboGetItemText(组合框2, 23), "00");
+  EXPECT_TRUE(tvplat::CheckBoxChecked(选择框1));
+  EXPECT_EQ(tvplat::ComboBoxCurrentIndex(组合框1), -1);
+}
+
+TEST_F(Contract, CheckBoxClickedComesAfterTheMarkChanged) {
+  std::vector<bool> marks;
+  onEvent = [&](tvplat::UnitId unit, EventKind kind) {
+    if (unit == 选择框1 && kind == EventKind::CheckBoxClicked)
+      marks.push_back(tvplat::CheckBoxChecked(选择框1));
+  };
+  Driver().ClickCheckBox(选择框1);
+  Driver().ClickCheckBox(选择框1);
+  EXPECT_EQ(marks, (std::vector<bool>{true, false}));
+  EXPECT_EQ(Count(选择框1, EventKind::CheckBoxClicked), 2);
+}
+
+TEST_F(Contract, ComboIndexWritesAreClamped) {
+  struct Case {
+    tvplat::UnitId box;
+    int written, read;
+  };
+  const Case cases[] = {
+      {组合框_皮肤, 3, 3},  {组合框_皮肤, 8, 8},  {组合框_皮肤, 9, 8}, {组合框_皮肤, 1000, 8},
+      {组合框_皮肤, 0, 0},  {组合框_皮肤, -1, -1}, {组合框_皮肤, 2, 2}, {组合框_皮肤, -7, -1},
+      {组合框1, 0, -1},     {组合框1, 5, -1},       {组合框1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    tvplat::SetComboBoxCurrentIndex(c.box, c.written);
+    EXPECT_EQ(tvplat::ComboBoxCurrentIndex(c.box), c.read) << "written " << c.written;
+  }
+  EXPECT_EQ(tvplat::ComboGetItemText(组合框_皮肤, -1), "");
+  EXPECT_EQ(tvplat::ComboGetItemText(组合框_皮肤, 9), "");
+  EXPECT_EQ(tvplat::ComboGetItemText(组合框_皮肤, 8), "雨后初晴");
+}
+
+TEST_F(Contract, ZeroStopsATimerAndAStoppedTimerReadsZero) {
+  EXPECT_EQ(tvplat::TimerPeriod(时钟4), 0);
+  tvplat::SetTimerPeriod(时钟4, 100);
+  EXPECT_EQ(tvplat::TimerPeriod(时钟4), 100);
+  tvplat::SetTimerPeriod(时钟4, 0);
+  EXPECT_EQ(tvplat::TimerPeriod(时钟4), 0);
+  Driver().RunFor(300);
+  EXPECT_EQ(Count(时钟4, EventKind::TimerElapsed), 0);
+}
+
+TEST_F(Contract, ANewPeriodRestartsTheTimingAndTheSamePeriodChangesNothing) {
+  // Due at 400 ms: writing 400 again at 250 keeps that, so a tick comes by 550.
+  tvplat::SetTimerPeriod(时钟4, 400);
+  Driver().RunFor(250);
+  tvplat::SetTimerPeriod(时钟4, 400);
+  Driver().RunFor(300);
+  EXPECT_EQ(Count(时钟4, EventKind::TimerElapsed), 1);
+  tvplat::SetTimerPeriod(时钟4, 0);
+  seen.clear();
+
+  // Writing 500 at 250 restarts: nothing is due before 750.
+  tvplat::SetTimerPeriod(时钟4, 400);
+  Driver().RunFor(250);
+  tvplat::SetTimerPeriod(时钟4, 500);
+  Driver().RunFor(350);
+  EXPECT_EQ(Count(时钟4, EventKind::TimerElapsed), 0);
+  Driver().RunFor(300);
+  EXPECT_EQ(Count(时钟4, EventKind::TimerElapsed), 1);
+  EXPECT_EQ(tvplat::TimerPeriod(时钟4), 500);
+}
+
+TEST_F(Contract, TicksDoNotQueueBehindABlockingHandler) {
+  std::vector<int64_t> ticks;
+  int64_t blockEnd = 0;
+  onEvent = [&](tvplat::UnitId unit, EventKind kind) {
+    if (unit != 时钟4 || kind != EventKind::TimerElapsed) return;
+    ticks.push_back(Driver().ElapsedMs());
+    if (ticks.size() == 1) {
+      tvplat::Delay(600);  // six periods pass without any event
+      blockEnd = Driver().ElapsedMs();
+    }
+  };
+  tvplat::SetTimerPeriod(时钟4, 100);
+  Driver().RunFor(1000);
+  ASSERT_GE(ticks.size(), 2u);
+  EXPECT_GE(blockEnd - ticks[0], 600);
+  // The ticks that fell due during the block arrive once, not six times.
+  int soonAfter = 0;
+  for (int64_t t : ticks) soonAfter += t >= blockEnd && t < blockEnd + 50;
+  EXPECT_EQ(soonAfter, 1);
+  EXPECT_LE(ticks.size(), 5u);
+}
+
+TEST_F(Contract, TimersAndTrayKeepTickingDuringAModalBox) {
+  tvplat::SetTimerPeriod(时钟4, 50);
+  Driver().AnswerNextBoxAfter(500, tvplat::kAnswerYes, [] { Driver().ClickTray(Click::Left); });
+  int answer = tvplat::ShowMessageBox("要设置请先停止程序运行！\r\n\r\n是否停止程序运行？",
+                                      tvplat::kBoxYesNo, "Tollvane系统 提示您...");
+  EXPECT_EQ(answer, tvplat::kAnswerYes);
+  EXPECT_GE(Count(时钟4, EventKind::TimerElapsed), 4);
+  EXPECT_EQ(TrayKinds(), std::vector<int>{tvplat::kTrayLeftUp});
+}
+
+TEST_F(Contract, NoAnswersNo) {
+  Driver().AnswerNextBoxAfter(10, tvplat::kAnswerNo, [] {});
+  EXPECT_EQ(tvplat::ShowMessageBox("?", tvplat::kBoxYesNo), tvplat::kAnswerNo);
+  Driver().AnswerNextBoxAfter(10, tvplat::kAnswerOk, [] {});
+  EXPECT_EQ(tvplat::ShowMessageBox("!", tvplat::kBoxOk | tvplat::kBoxErrorIcon), tvplat::kAnswerOk);
+}
+
+TEST_F(Contract, TrayClickKinds) {
+  Driver().ClickTray(Click::Left);
+  EXPECT_EQ(TrayKinds(), std::vector<int>{1});
+  seen.clear();
+  // A double click is the first release, the double click, then the second release.
+  Driver().ClickTray(Click::Double);
+  EXPECT_EQ(TrayKinds(), (std::vector<int>{1, 2, 1}));
+  seen.clear();
+  Driver().ClickTray(Click::Right);
+  EXPECT_EQ(TrayKinds(), std::vector<int>{3});
+}
+
+}  // namespace
+}  // namespace tvtest

@@ -1,0 +1,33 @@
+// What the contract cases need from a backend beyond the platform interface: letting time
+// pass with the loop running, and acting as the operator would.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/units.h"
+
+namespace tvtest {
+
+enum class Click { Left, Double, Right };
+
+class ContractDriver {
+ public:
+  virtual ~ContractDriver() = default;
+  // Installs and starts the backend (once per test).
+  virtual void Install() = 0;
+  // Runs the message loop for ms milliseconds.
+  virtual void RunFor(int ms) = 0;
+  // Milliseconds on the backend's clock.
+  virtual int64_t ElapsedMs() = 0;
+  virtual void ClickCheckBox(tvplat::UnitId box) = 0;
+  virtual void ClickTray(Click click) = 0;
+  // The next message box stays open for ms with the loop running, then whileOpen runs and
+  // the box is answered with the button of answer.
+  virtual void AnswerNextBoxAfter(int ms, int answer, std::function<void()> whileOpen) = 0;
+};
+
+// The backend under test; each test program defines it.
+ContractDriver& Driver();
+
+}  // namespace tvtest
