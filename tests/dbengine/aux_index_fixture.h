@@ -116,6 +116,15 @@ inline Bytes BuildIndexFile(const IndexFileSpec& s) {
   return image;
 }
 
+// The whole file in one read (the model checks read an index after every step).
+inline Bytes ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  Bytes b(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return b;
+}
+
 // ---- parsing an index file back ----
 
 struct ParsedEntry {

@@ -411,7 +411,7 @@ class IndexModel : public ::testing::Test {
   // The index file as parsed from disk against the model.
   void Check(int which, const std::string& step) {
     const ModelIndex& m = models[which];
-    ParsedIndex p = ParseIndex(ReadBytes(dir.File(which == 0 ? "a.ENX" : "b.ENX")), m.info);
+    ParsedIndex p = ParseIndex(ReadWhole(dir.File(which == 0 ? "a.ENX" : "b.ENX")), m.info);
     ASSERT_EQ(p.error, "") << step;
     std::vector<std::pair<Bytes, int32_t>> want;
     for (const auto& [r, k] : m.entries) want.emplace_back(k, r);
