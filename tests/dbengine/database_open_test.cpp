@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "aux_index_fixture.h"
 #include "dbengine/database.h"
 #include "dbengine/engine_file.h"
 #include "dbengine/records.h"
@@ -284,6 +285,30 @@ TEST_F(DatabaseOpen, AuxiliaryAndIndexStepFailuresLeaveNothingBehind) {
   EXPECT_NE(db.OpenDatabaseFiles(path, nullptr, false, 0, nullptr, &missing), DbOk);
   EXPECT_FALSE(db.IsOpen());
   EXPECT_TRUE(WholeFileFree(path));
+}
+
+TEST_F(DatabaseOpen, IndexStepFailureGivesTheAuxiliaryFileBack) {
+  DataFileSpec memo = SmallSpec();
+  memo.fields.push_back({"note", MemoField, 12, 0});
+  memo.recordSize = 16;
+  const std::string path = Write(memo, "memo.edb");
+  const std::string auxPath = dir.File("memo.EDT");
+  WriteBytes(auxPath, BuildAuxFile({}));
+  const std::vector<std::string> missing = {"nosuch"};
+  for (int share : {0, 3}) {
+    Database db;
+    EXPECT_EQ(db.OpenDatabaseFiles(path, nullptr, false, share, nullptr, &missing),
+              DbErrIndexOpenFailed);
+    EXPECT_FALSE(db.IsOpen());
+    // Nobody holds either file any more: an exclusive opener gets both.
+    for (const std::string& p : {path, auxPath}) {
+      EngineFile probe;
+      EXPECT_EQ(probe.Open(p, FileAccess::ReadWrite, FileShare::Exclusive), 0) << p << share;
+    }
+  }
+  Database db;
+  ASSERT_EQ(Open(db, path), DbOk);
+  EXPECT_NE(db.auxFile, nullptr);
 }
 
 TEST_F(DatabaseOpen, FailedOpenKeepsTheOldStateAndCloseFilesResets) {
