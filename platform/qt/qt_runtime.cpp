@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -162,7 +161,12 @@ QAction* QtRuntime::ToolAction(UnitId toolbar, int position) const {
 }
 
 void QtRuntime::Start() {
-  if (!app_) {
+  // Without any display the toolkit would abort; the window then counts as not buildable.
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool display = (platform && *platform) || (x11 && *x11) || (wayland && *wayland);
+  if (!app_ && display) {
     app_ = new QApplication(argc_, argv_);
     app_->setQuitOnLastWindowClosed(false);
     app_->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -174,10 +178,15 @@ void QtRuntime::Start() {
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
       app_->installTranslator(translator_);
   }
-  QString dir = QCoreApplication::applicationDirPath();
-  if (::chdir(dir.toLocal8Bit().constData()) != 0) std::perror("tollvane: program folder");
-  SetProgramLocation(dir.toStdString(),
-                     QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString());
+  // The program folder is where the executable lies; relative paths resolve there.
+  char exe[4096];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string(argv_[0]);
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (::chdir(dir.c_str()) != 0) std::perror("tollvane: program folder");
+  SetProgramLocation(dir, name);
 }
 
 QWidget* QtRuntime::ParentWidget(UnitId unit) const {

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Start-up and idle figures of the real program under Xvfb (not run by ctest):
+#   time from the start of the process to its window being shown (median of 5 starts),
+#   resident memory with the window shown, and CPU used over 10 s of idle with the
+#   200 ms scheduler timer running.
+#   bench/startup.sh [BUILD_DIR]      (default build/plain; needs the e2e tool built there)
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/plain}
+tool=$build/tests/e2e/e2e_tool
+tmp=$(mktemp -d /tmp/tollvane-bench-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+mkdir -p "$tmp/config" "$tmp/data" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data XDG_RUNTIME_DIR=$tmp/runtime
+for d in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
+  export "TOLLVANE_DRIVE_$d=$tmp/drive-${d,,}"
+done
+unset QT_QPA_PLATFORM
+exec 3>"$tmp/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$tmp/display")"
+trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
+pids+=($!)
+sleep 0.5
+TOLLVANE_BUILD_DIR=$build "$root/scripts/stage" "$tmp/program" >/dev/null || exit 1
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+start() {
+  local t0 w
+  t0=$(now_ms)
+  "$tmp/program/tollvane" >/dev/null 2>&1 &
+  app=$!
+  for _ in $(seq 2000); do
+    w=$(xdotool search --onlyvisible --pid "$app" --name "Tollvane" 2>/dev/null | head -1)
+    [ -n "$w" ] && break
+    sleep 0.005
+  done
+  window=$w
+  shown_ms=$(( $(now_ms) - t0 ))
+}
+stop() {
+  "$tool" close "$window"
+  wait "$app"
+}
+
+times=()
+for _ in 1 2 3 4 5; do
+  start
+  times+=("$shown_ms")
+  stop
+done
+median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 3p)
+
+start
+sleep 2
+rss=$(sed -n 's/^VmRSS: *//p' "/proc/$app/status")
+# Nanoseconds on the CPU, summed over the program's threads.
+cpu() { cat /proc/"$app"/task/*/schedstat | awk '{s += $1} END {printf "%d", s}'; }
+c0=$(cpu)
+sleep 10
+c1=$(cpu)
+stop
+cpu_ms=$(awk "BEGIN{printf \"%.1f\", ($c1 - $c0) / 1e6}")
+
+echo "start to window shown: median ${median} ms (runs: ${times[*]})"
+echo "resident memory with the window shown: $rss"
+echo "CPU over 10 s idle with the 200 ms timer: ${cpu_ms} ms ($(awk "BEGIN{printf \"%.3f\", $cpu_ms / 100}")% of one core)"
