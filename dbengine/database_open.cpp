@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kPromptTries = 3;
 
+// The header and the descriptor table are read straight into these.
+static_assert(sizeof(DatabaseHeader) == kHeaderSize);
+static_assert(sizeof(FieldDescriptor) == kDescriptorSize);
+
 FileShare ShareFor(int shareMode) {
   switch (shareMode) {
     case 0:
