@@ -9,7 +9,12 @@
 #include "app/main_window.h"
 #include "app/program_entry.h"
 #include "app/program_variables.h"
+#include "dbengine/commands.h"
+#include "dbengine/errors.h"
 #include "dbengine/internal_fault.h"
+#include "platform/files.h"
+#include "platform/native_path.h"
+#include "resources/default_plan.h"
 #include "platform/endpoint.h"
 #include "platform/message_box.h"
 #include "platform/program.h"
@@ -170,6 +175,23 @@ TEST_F(MainWindowTest, NormalEndClosesTheWindowAndFreesTheGlobals) {
   EXPECT_TRUE(destroyed);
   EXPECT_EQ(ActiveDayRows.Count(), 0);
   EXPECT_FALSE(sim_->WindowExists());
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowClosesThePlanDatabase) {
+  const auto& image = DefaultPlanDatabase();
+  std::filesystem::create_directories(tvplat::NativePath(tvplat::GetRunDirectory() + "/打铃方案数据"));
+  std::string plan = tvplat::GetRunDirectory() + "/打铃方案数据/默认方案.edb";
+  ASSERT_TRUE(tvplat::WriteFileBytes(plan, std::string(image.begin(), image.end())));
+  sim_->SetLoopScript([&](SimRuntime& sim) {
+    ASSERT_TRUE(tvdb::OpenDatabase(plan));
+    PlanPath = plan;
+    EXPECT_EQ(tvdb::GetRecordCount(), 360);
+    sim.RunFor(1000);
+    sim.CloseWindow();
+  });
+  EXPECT_EQ(ProgramEntry(), 0);
+  EXPECT_EQ(tvdb::GetRecordCount(), 0);
+  EXPECT_EQ(tvdb::DbLastError(), tvdb::DbErrNoCurrentDatabase);
 }
 
 TEST_F(MainWindowDeathTest, ServiceExitEndsAtOnceWithoutDestroyingTheWindow) {
