@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/database.h"
 #include "dbengine/data_file_format.h"
+#include "dbengine/database.h"
 #include "dbengine/index_access.h"
 #include "dbengine/index_file_format.h"
 #include "dbengine/index_tree.h"
@@ -35,7 +35,8 @@ void Put32(Bytes& b, size_t at, int32_t v) {
 
 std::string Folder() {
   static std::string dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tollvane-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tollvane-bench-XXXXXX").string();
     return std::string(mkdtemp(pattern.data()));
   }();
   return dir;
@@ -142,7 +143,8 @@ struct Fixture {
 
 void Report(benchmark::State& state, const IndexPageTraffic& before) {
   const double n = static_cast<double>(state.iterations());
-  state.counters["pages_read"] = static_cast<double>(IndexTraffic().pagesRead - before.pagesRead) / n;
+  state.counters["pages_read"] =
+      static_cast<double>(IndexTraffic().pagesRead - before.pagesRead) / n;
   state.counters["pages_written"] =
       static_cast<double>(IndexTraffic().pagesWritten - before.pagesWritten) / n;
 }
@@ -184,7 +186,8 @@ void BM_SqliteIndexedUpdate(benchmark::State& state) {
   std::filesystem::remove(path);
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, "PRAGMA synchronous=OFF; CREATE TABLE r(id INTEGER PRIMARY KEY, k INTEGER, t BLOB);",
+  sqlite3_exec(db,
+               "PRAGMA synchronous=OFF; CREATE TABLE r(id INTEGER PRIMARY KEY, k INTEGER, t BLOB);",
                nullptr, nullptr, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* ins = nullptr;

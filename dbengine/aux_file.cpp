@@ -10,8 +10,14 @@ namespace tvdb {
 
 namespace {
 
-int32_t Get(const uint8_t* p) { int32_t v; std::memcpy(&v, p, 4); return v; }
-void Put(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+int32_t Get(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+void Put(uint8_t* p, int32_t v) {
+  std::memcpy(p, &v, 4);
+}
 
 // Failures of the chain operations: a file failure's own code, anything else -59.
 struct AuxFailure {

@@ -10,10 +10,10 @@ constexpr int kAuxBlockSize = 512;
 constexpr uint32_t kAuxMagic = 0x54444557;  // "WEDT"
 constexpr int kAuxHeaderSize = 32;
 constexpr int kAuxMagicOffset = 0;
-constexpr int kAuxVersionOffset = 4;       // the data file's version
-constexpr int kAuxBlockCountOffset = 16;   // block 0 included
+constexpr int kAuxVersionOffset = 4;      // the data file's version
+constexpr int kAuxBlockCountOffset = 16;  // block 0 included
 constexpr int kAuxFreeCountOffset = 20;
-constexpr int kAuxFirstFreeOffset = 24;    // 0 = none
+constexpr int kAuxFirstFreeOffset = 24;  // 0 = none
 // The header's bytes 8 to 15 and 28 to 31 are carried unchanged.
 
 // AuxBlock: previous and next block of the chain (0 = none), bytes used, then the data.

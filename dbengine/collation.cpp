@@ -26,9 +26,13 @@ int CompareFloating(T a, T b) {
 }
 
 // Negative dates carry their time of day as a positive fraction.
-double DatePosition(double v) { return v >= 0 ? v : 2 * std::ceil(v) - v; }
+double DatePosition(double v) {
+  return v >= 0 ? v : 2 * std::ceil(v) - v;
+}
 
-bool IsCompareLead(uint8_t c) { return c >= 0x81 && c <= 0xFE; }
+bool IsCompareLead(uint8_t c) {
+  return c >= 0x81 && c <= 0xFE;
+}
 
 // One character of a text part at i: its value (0 = end of text) and byte count.
 uint32_t TextChar(const uint8_t* p, int i, int n, int* width) {
@@ -140,7 +144,9 @@ void FoldText(const uint8_t* in, uint8_t* out, int n, int32_t mode, int32_t flag
 
 }  // namespace
 
-int KeyFieldWidth(int32_t code) { return code < 0 ? -code : FieldTypeSize(code); }
+int KeyFieldWidth(int32_t code) {
+  return code < 0 ? -code : FieldTypeSize(code);
+}
 
 int CompareKeys(const uint8_t* a, const uint8_t* b, const IndexInfo& info) {
   for (int f = 0; f < info.keyFieldCount; ++f) {
@@ -158,8 +164,8 @@ uint16_t SortCodeOf(uint8_t lead, uint8_t trail) {
   if (lead < kSortCodeFirstLead || lead > kSortCodeLastLead || trail < kSortCodeFirstTrail ||
       trail > kSortCodeLastTrail)
     return 0;
-  uint16_t e = SortCodeTable[(lead - kSortCodeFirstLead) * kSortCodeColumns +
-                             (trail - kSortCodeFirstTrail)];
+  uint16_t e =
+      SortCodeTable[(lead - kSortCodeFirstLead) * kSortCodeColumns + (trail - kSortCodeFirstTrail)];
   if (e & kSortCodeOverflowBit) {
     int r = e & ~kSortCodeOverflowBit;
     return r < SortCodeOverflowCount ? SortCodeOverflow[r][0] : 0;
@@ -176,14 +182,22 @@ uint8_t RemapSortCodeByte(uint8_t x, uint8_t context) {
     if (x == 0x2C) return 0x2A;
   }
   switch (x) {
-    case 0x01: return 0x13;
-    case 0x02: return 0x14;
-    case 0x03: return 0x15;
-    case 0x0B: return 0x0A;
-    case 0x2F: return 0x30;
-    case 0x31: return 0x27;
-    case 0x1F: return 0x19;
-    default: break;
+    case 0x01:
+      return 0x13;
+    case 0x02:
+      return 0x14;
+    case 0x03:
+      return 0x15;
+    case 0x0B:
+      return 0x0A;
+    case 0x2F:
+      return 0x30;
+    case 0x31:
+      return 0x27;
+    case 0x1F:
+      return 0x19;
+    default:
+      break;
   }
   if (context == 0x0A && x == 0x37) return 0x36;
   if (context == 0x16 && x == 0x1A) return 0x2A;

@@ -84,7 +84,9 @@ class IndexAccess {
   int PoolSize() const { return poolCount_; }
 
  private:
-  uint8_t* CachedPage(int slot) { return cache_.data() + static_cast<size_t>(slot) * info_.pageSize; }
+  uint8_t* CachedPage(int slot) {
+    return cache_.data() + static_cast<size_t>(slot) * info_.pageSize;
+  }
   int FindCached(int32_t n) const;
   DbErrorCode WriteToFile(int32_t n, const uint8_t* buffer);
 

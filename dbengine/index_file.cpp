@@ -38,7 +38,9 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 // A failure of a file operation while the checks run.
-DbErrorCode CheckFailure(int cause) { return cause == 0 ? DbOk : DbErrOpenFailed; }
+DbErrorCode CheckFailure(int cause) {
+  return cause == 0 ? DbOk : DbErrOpenFailed;
+}
 
 // Checks one opened, locked index file and fills its description.
 DbErrorCode CheckIndexFile(CipherFile& file, const std::vector<FieldDescriptor>& descriptors,
@@ -154,8 +156,8 @@ DbErrorCode OpenIndexFiles(const std::vector<std::string>& names, const std::str
 }
 
 bool IsIndexedField(const Database& database, int number) {
-  const size_t n = std::min(static_cast<size_t>(std::max(database.indexCount, 0)),
-                            database.indexInfos.size());
+  const size_t n =
+      std::min(static_cast<size_t>(std::max(database.indexCount, 0)), database.indexInfos.size());
   for (size_t i = 0; i < n; ++i) {
     const IndexInfo& info = *database.indexInfos[i];
     for (int k = 0; k < info.keyFieldCount; ++k)

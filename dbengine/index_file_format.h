@@ -20,7 +20,7 @@ constexpr int kIdxRootOffset = 36;
 constexpr int kIdxPageSizeOffset = 40;
 constexpr int kIdxKeyLengthOffset = 44;
 constexpr int kIdxKeyFieldCountOffset = 48;
-constexpr int kIdxKeyNamesOffset = 52;   // 8 slots of 17 bytes, NUL-terminated
+constexpr int kIdxKeyNamesOffset = 52;  // 8 slots of 17 bytes, NUL-terminated
 constexpr int kIdxKeyNameSlot = 17;
 constexpr int kIdxKeyCodesOffset = 188;  // 8 int32 KeyFieldCodes
 
@@ -45,16 +45,30 @@ constexpr int kFreeNextOffset = 8;
 constexpr int kFreeZeroFrom = 12;
 
 // Bytes of one entry: its int32 value (record number or child page) and its key.
-constexpr int EntrySize(int keyLength) { return keyLength + 4; }
+constexpr int EntrySize(int keyLength) {
+  return keyLength + 4;
+}
 // Entries (or separators) a page holds at most.
 constexpr int KeysPerPage(int pageSize, int keyLength) {
   return static_cast<int>(static_cast<uint32_t>(pageSize - 8) /
                           static_cast<uint32_t>(keyLength + 4));
 }
 
-inline int32_t GetI32(const uint8_t* p) { int32_t v; std::memcpy(&v, p, 4); return v; }
-inline void PutI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
-inline int16_t GetI16(const uint8_t* p) { int16_t v; std::memcpy(&v, p, 2); return v; }
-inline void PutI16(uint8_t* p, int16_t v) { std::memcpy(p, &v, 2); }
+inline int32_t GetI32(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void PutI32(uint8_t* p, int32_t v) {
+  std::memcpy(p, &v, 4);
+}
+inline int16_t GetI16(const uint8_t* p) {
+  int16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline void PutI16(uint8_t* p, int16_t v) {
+  std::memcpy(p, &v, 2);
+}
 
 }  // namespace tvdb

@@ -79,8 +79,7 @@ class Tree {
           }
           const int32_t rec = EntryValue(main_.data(), at, K);
           if (rec < record) continue;
-          r = rec == record ? RemoveEntry(path, path.last, main_.data())
-                            : DbErrIndexEntryNotFound;
+          r = rec == record ? RemoveEntry(path, path.last, main_.data()) : DbErrIndexEntryNotFound;
           break;
         }
       }
@@ -144,8 +143,7 @@ class Tree {
     return n;
   }
 
-  DbErrorCode FindLeafEntry(const uint8_t* key, int32_t* found, IndexPath& path,
-                            uint8_t* buffer) {
+  DbErrorCode FindLeafEntry(const uint8_t* key, int32_t* found, IndexPath& path, uint8_t* buffer) {
     *found = -1;
     int32_t p = a_.Header().Root();
     for (int depth = 0;; ++depth) {
@@ -297,8 +295,8 @@ class Tree {
     return rc;
   }
 
-  DbErrorCode SplitInner(PendingSeparator& pending, int position,
-                         const PendingSeparator& incoming, uint8_t* buffer, uint8_t* right) {
+  DbErrorCode SplitInner(PendingSeparator& pending, int position, const PendingSeparator& incoming,
+                         uint8_t* buffer, uint8_t* right) {
     DbErrorCode rc = a_.ReadPage(pending.left, buffer);
     if (rc != DbOk) return rc;
     if (!CountFits(buffer) || position > Count(buffer)) return DbErrIndexAccess;

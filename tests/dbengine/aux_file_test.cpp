@@ -1,4 +1,6 @@
 // The auxiliary file: its open checks and repair, block chains, the free list and the cut.
+#include "dbengine/aux_file.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "aux_index_fixture.h"
-#include "dbengine/aux_file.h"
 #include "dbengine/commands.h"
 #include "dbengine/database.h"
 #include "dbengine/errors.h"
@@ -17,7 +18,9 @@ namespace {
 
 using namespace fixture;
 
-int32_t At(const Bytes& f, size_t at) { return GetI32(f.data() + at); }
+int32_t At(const Bytes& f, size_t at) {
+  return GetI32(f.data() + at);
+}
 
 class AuxFile : public ::testing::Test {
  protected:
@@ -25,12 +28,14 @@ class AuxFile : public ::testing::Test {
   DbErrorCode Open(const AuxFileSpec& s, bool readOnly = false) {
     WriteBytes(path(), BuildAuxFile(s));
     file.reset();
-    return OpenAuxiliaryFile(path(), s.password, readOnly ? FileAccess::ReadOnly : FileAccess::ReadWrite,
+    return OpenAuxiliaryFile(path(), s.password,
+                             readOnly ? FileAccess::ReadOnly : FileAccess::ReadWrite,
                              FileShare::DenyNone, kFormatVersion, readOnly, &file);
   }
   uint32_t Store(const Bytes& value, uint32_t old) {
     uint32_t first = 99;
-    EXPECT_EQ(WriteAuxValue(*file, value.data(), static_cast<int>(value.size()), old, &first), DbOk);
+    EXPECT_EQ(WriteAuxValue(*file, value.data(), static_cast<int>(value.size()), old, &first),
+              DbOk);
     return first;
   }
   Bytes Load(uint32_t first) {
@@ -62,7 +67,12 @@ TEST_F(AuxFile, OpenChecksInOrder) {
       {"free count -1", [](AuxFileSpec& s) { s.freeCount = -1; }, DbErrAuxReadFailed},
       {"first free = block count", [](AuxFileSpec& s) { s.firstFree = 1; }, DbErrAuxReadFailed},
       {"version", [](AuxFileSpec& s) { s.version = 2; }, DbErrAuxVersion},
-      {"version before size", [](AuxFileSpec& s) { s.version = 2; s.blockCount = 5; }, DbErrAuxVersion},
+      {"version before size",
+       [](AuxFileSpec& s) {
+         s.version = 2;
+         s.blockCount = 5;
+       },
+       DbErrAuxVersion},
   };
   for (const Case& c : cases) {
     AuxFileSpec s;
@@ -86,6 +96,15 @@ TEST_F(AuxFile, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
   ASSERT_EQ(Open(s, false), DbOk);
   EXPECT_EQ(At(Header(), kAuxBlockCountOffset), 3);
   EXPECT_EQ(Load(2), Pattern(20));
+  // A file cut inside its header block keeps block 0: the next value goes to block 1.
+  AuxFileSpec cut;
+  cut.blockCount = 3;
+  cut.length = 100;
+  ASSERT_EQ(Open(cut, false), DbOk);
+  EXPECT_EQ(At(Header(), kAuxBlockCountOffset), 1);
+  EXPECT_EQ(Store(Pattern(3), 0), 1u);
+  EXPECT_EQ(At(Header(), kAuxMagicOffset), static_cast<int32_t>(kAuxMagic));
+  EXPECT_EQ(Load(1), Pattern(3));
   // Longer than its blocks is accepted as it is.
   s.blockCount = 2;
   ASSERT_EQ(Open(s, true), DbOk);
@@ -110,7 +129,8 @@ TEST_F(AuxFile, ChainsTakeBlocksAndGiveThemBack) {
   EXPECT_EQ(At(f, 512 + kAuxNextOffset), 2);
   EXPECT_EQ(At(f, 1024 + kAuxPrevOffset), 1);
   EXPECT_EQ(At(f, 1024 + kAuxUsedOffset), 1);
-  EXPECT_TRUE(std::all_of(f.begin() + 1024 + kAuxDataOffset + 1, f.end(), [](uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::all_of(f.begin() + 1024 + kAuxDataOffset + 1, f.end(),
+                          [](uint8_t b) { return b == 0; }));
   EXPECT_EQ(Load(a), Pattern(501));
   // An empty value gives the whole chain back; with nothing else stored the file is cut to 1.
   EXPECT_EQ(Store({}, a), 0u);
@@ -130,8 +150,8 @@ TEST_F(AuxFile, ShorterValueReusesItsBlocksAndFreesTheRest) {
   const uint32_t c = Store(Pattern(1), 0);     // block 5
   ASSERT_EQ(a, 1u);
   ASSERT_EQ(c, 5u);
-  EXPECT_EQ(Store({}, b), 0u);                 // block 4 free, the head of the list
-  EXPECT_EQ(Store(Pattern(600), a), a);        // the same first block
+  EXPECT_EQ(Store({}, b), 0u);           // block 4 free, the head of the list
+  EXPECT_EQ(Store(Pattern(600), a), a);  // the same first block
   Bytes f = Header();
   EXPECT_EQ(At(f, 512 + kAuxUsedOffset), 500);
   EXPECT_EQ(At(f, 1024 + kAuxUsedOffset), 100);

@@ -26,8 +26,8 @@ struct AuxFileSpec {
   int32_t blockCount = 1;
   int32_t freeCount = 0;
   int32_t firstFree = 0;
-  std::vector<Bytes> blocks;    // blocks 1, 2, ... (each padded to 512 bytes)
-  std::optional<size_t> length; // the file's final length
+  std::vector<Bytes> blocks;     // blocks 1, 2, ... (each padded to 512 bytes)
+  std::optional<size_t> length;  // the file's final length
   std::string password;
 };
 
@@ -75,7 +75,7 @@ struct IndexFileSpec {
   int32_t firstFree = 0;
   int32_t root = 1;
   int32_t pageSize = 512;
-  std::optional<int32_t> keyLength;      // default: the sum of the key widths
+  std::optional<int32_t> keyLength;  // default: the sum of the key widths
   std::vector<KeyFieldSpec> keys;
   std::optional<int32_t> keyFieldCount;  // default: keys.size()
   std::map<int32_t, Bytes> pages;        // page images beyond the empty root leaf
@@ -152,7 +152,8 @@ inline ParsedIndex ParseIndex(const Bytes& file, const IndexInfo& info) {
   out.freeCount = i32(kIdxFreeCountOffset);
   out.firstFree = i32(kIdxFirstFreeOffset);
   out.root = i32(kIdxRootOffset);
-  if (file.size() < static_cast<size_t>(out.pageCount) * P) return out.error = "file shorter than page count", out;
+  if (file.size() < static_cast<size_t>(out.pageCount) * P)
+    return out.error = "file shorter than page count", out;
   std::vector<int> seen(out.pageCount, 0);
   auto page = [&](int32_t n) { return file.data() + static_cast<size_t>(n) * P; };
   auto fail = [&](std::string e) {
@@ -168,12 +169,16 @@ inline ParsedIndex ParseIndex(const Bytes& file, const IndexInfo& info) {
     const uint8_t* p = page(f);
     if (GetI16(p) != kPageFree || GetI16(p + 2) != 0) fail("free page flags");
     // The head's previous link may still name the page most recently taken from the list.
-    if (prev != 0 && GetI32(p + kFreePrevOffset) != prev) fail("free prev link of " + std::to_string(f));
-    if (std::any_of(p + kFreeZeroFrom, p + P, [](uint8_t b) { return b != 0; })) fail("free page not zero");
+    if (prev != 0 && GetI32(p + kFreePrevOffset) != prev)
+      fail("free prev link of " + std::to_string(f));
+    if (std::any_of(p + kFreeZeroFrom, p + P, [](uint8_t b) { return b != 0; }))
+      fail("free page not zero");
     prev = f;
     ++freeSeen;
   }
-  if (freeSeen != out.freeCount) fail("free count " + std::to_string(out.freeCount) + " but " + std::to_string(freeSeen) + " on the list");
+  if (freeSeen != out.freeCount)
+    fail("free count " + std::to_string(out.freeCount) + " but " + std::to_string(freeSeen) +
+         " on the list");
 
   // Tree: returns the largest key of the subtree; checks every key against [low, high].
   struct Walker {
@@ -183,14 +188,16 @@ inline ParsedIndex ParseIndex(const Bytes& file, const IndexInfo& info) {
     decltype(page)& pg;
     decltype(fail)& f;
     int P, K, E;
-    bool Walk(int32_t n, int depth, bool isRoot, const uint8_t* low, const uint8_t* high, Bytes* largest) {
+    bool Walk(int32_t n, int depth, bool isRoot, const uint8_t* low, const uint8_t* high,
+              Bytes* largest) {
       if (n < 1 || n >= static_cast<int32_t>(seen.size())) return f("child out of range"), false;
       if (seen[n]++) return f("page " + std::to_string(n) + " reached twice"), false;
       const uint8_t* p = pg(n);
       const int16_t flags = GetI16(p), count = GetI16(p + 2);
       auto key = [&](int i) { return p + 4 + i * E + 4; };
       auto inRange = [&](const uint8_t* k) {
-        return (!low || CompareKeys(k, low, info) >= 0) && (!high || CompareKeys(k, high, info) <= 0);
+        return (!low || CompareKeys(k, low, info) >= 0) &&
+               (!high || CompareKeys(k, high, info) <= 0);
       };
       if (flags == kPageLeaf) {
         ++out.leafPages;
@@ -213,7 +220,8 @@ inline ParsedIndex ParseIndex(const Bytes& file, const IndexInfo& info) {
         Bytes big;
         if (!Walk(GetI32(p + 4 + i * E), depth + 1, false, lo, hi, &big)) return false;
         if (i < count && (big.empty() || CompareKeys(big.data(), key(i), info) != 0))
-          f("separator " + std::to_string(i) + " of page " + std::to_string(n) + " is not its child's largest key");
+          f("separator " + std::to_string(i) + " of page " + std::to_string(n) +
+            " is not its child's largest key");
         if (i == count && largest) *largest = big;
       }
       return true;

@@ -1,4 +1,6 @@
 // Key order and collation forms of the index files.
+#include "dbengine/collation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/collation.h"
 #include "dbengine/index_file.h"
 #include "dbengine/sort_code_table.h"
 
@@ -104,8 +105,18 @@ TEST(CollationTest, IgnoreCaseAndSpaces) {
             (Bytes{'A', 'B', 0x81, 'a', 'Z', 0, 0, 0}));
   const IndexInfo spaces = InfoOf({-8}, 0, kCollateIgnoreSpaces);
   EXPECT_EQ(Form(Text("a b", 8), spaces), Text("ab", 8));
-  EXPECT_EQ(Form(Text("a\xA1\xA1" "b", 8), spaces), Text("ab", 8));
-  EXPECT_EQ(Form(Text("a\xA1\xA2" "b", 8), spaces), Text("a\xA1\xA2" "b", 8));
+  EXPECT_EQ(Form(Text("a\xA1\xA1"
+                      "b",
+                      8),
+                 spaces),
+            Text("ab", 8));
+  EXPECT_EQ(Form(Text("a\xA1\xA2"
+                      "b",
+                      8),
+                 spaces),
+            Text("a\xA1\xA2"
+                 "b",
+                 8));
   // Parts that are not text stay as they are, in a key with a text part.
   const IndexInfo mixed = InfoOf({3, -4}, 0, kCollateIgnoreCase);
   Bytes key{'a', 'b', 'c', 'd', 'x', 'y', 0, 0};

@@ -19,7 +19,9 @@ using namespace fixture;
 // Fields: an int, two texts of widths 8 and 9, a memo-free record of 32 bytes.
 DataFileSpec IndexedSpec() {
   DataFileSpec s;
-  s.fields = {{"num", IntField, 4, 0}, {"name", TextField, 8, 8}, {"wide", TextField, 16, 9},
+  s.fields = {{"num", IntField, 4, 0},
+              {"name", TextField, 8, 8},
+              {"wide", TextField, 16, 9},
               {"flag", LogicalField, 25, 0}};
   s.recordSize = 32;
   s.records.push_back(RecordBuilder(32).bytes);
@@ -120,7 +122,12 @@ TEST_F(IndexOpen, DamagedIndexFilesFailInOrder) {
   };
   const Case cases[] = {
       {"magic", [](IndexFileSpec& s) { s.magic = 0x584E4558; }, DbErrNotIndex},
-      {"page count 1", [](IndexFileSpec& s) { s.pageCount = 1; s.length = 1024; }, DbErrNotIndex},
+      {"page count 1",
+       [](IndexFileSpec& s) {
+         s.pageCount = 1;
+         s.length = 1024;
+       },
+       DbErrNotIndex},
       {"free count = page count", [](IndexFileSpec& s) { s.freeCount = 2; }, DbErrNotIndex},
       {"free count -1", [](IndexFileSpec& s) { s.freeCount = -1; }, DbErrNotIndex},
       {"first free = page count", [](IndexFileSpec& s) { s.firstFree = 2; }, DbErrNotIndex},
@@ -131,19 +138,74 @@ TEST_F(IndexOpen, DamagedIndexFilesFailInOrder) {
       {"key length 81", [](IndexFileSpec& s) { s.keyLength = 81; }, DbErrNotIndex},
       {"key field count 0", [](IndexFileSpec& s) { s.keyFieldCount = 0; }, DbErrNotIndex},
       {"key field count 9", [](IndexFileSpec& s) { s.keyFieldCount = 9; }, DbErrNotIndex},
-      {"file one byte short", [](IndexFileSpec& s) { s.pageCount = 10; s.length = 5119; }, DbErrIndexFileSize},
-      {"size before version", [](IndexFileSpec& s) { s.length = 1023; s.version = 7; }, DbErrIndexFileSize},
+      {"file one byte short",
+       [](IndexFileSpec& s) {
+         s.pageCount = 10;
+         s.length = 5119;
+       },
+       DbErrIndexFileSize},
+      {"size before version",
+       [](IndexFileSpec& s) {
+         s.length = 1023;
+         s.version = 7;
+       },
+       DbErrIndexFileSize},
       {"version", [](IndexFileSpec& s) { s.version = 0x00010001; }, DbErrIndexVersion},
-      {"code 10", [](IndexFileSpec& s) { s.keys = {{"name", 10}}; s.keyLength = 8; }, DbErrNotIndex},
-      {"empty name", [](IndexFileSpec& s) { s.keys = {{"", 3}}; }, DbErrNotIndex},
-      {"missing field", [](IndexFileSpec& s) { s.keys = {{"nothing", 3}}; }, DbErrKeyFieldMissing},
-      {"text code on int", [](IndexFileSpec& s) { s.keys = {{"num", -4}}; }, DbErrKeyFieldType},
-      {"int code on text", [](IndexFileSpec& s) { s.keys = {{"name", 3}}; s.keyLength = 4; }, DbErrKeyFieldType},
-      {"code 0", [](IndexFileSpec& s) { s.keys = {{"num", 0}}; s.keyLength = 4; }, DbErrKeyFieldType},
-      {"code 13", [](IndexFileSpec& s) { s.keys = {{"num", 13}}; s.keyLength = 4; }, DbErrKeyFieldType},
-      {"text width 8 on width 9", [](IndexFileSpec& s) { s.keys = {{"wide", -8}}; }, DbErrKeyFieldSize},
-      {"names differing in case", [](IndexFileSpec& s) { s.keys = {{"num", 3}, {"NUM", 3}}; }, DbErrNotIndex},
-      {"widths 4 + 4 under 12", [](IndexFileSpec& s) { s.keys = {{"num", 3}, {"flag", 7}}; s.keyLength = 12; }, DbErrNotIndex},
+      {"code 10",
+       [](IndexFileSpec& s) {
+         s.keys = {{"name", 10}};
+         s.keyLength = 8;
+       },
+       DbErrNotIndex},
+      {"empty name",
+       [](IndexFileSpec& s) {
+         s.keys = {{"", 3}};
+       },
+       DbErrNotIndex},
+      {"missing field",
+       [](IndexFileSpec& s) {
+         s.keys = {{"nothing", 3}};
+       },
+       DbErrKeyFieldMissing},
+      {"text code on int",
+       [](IndexFileSpec& s) {
+         s.keys = {{"num", -4}};
+       },
+       DbErrKeyFieldType},
+      {"int code on text",
+       [](IndexFileSpec& s) {
+         s.keys = {{"name", 3}};
+         s.keyLength = 4;
+       },
+       DbErrKeyFieldType},
+      {"code 0",
+       [](IndexFileSpec& s) {
+         s.keys = {{"num", 0}};
+         s.keyLength = 4;
+       },
+       DbErrKeyFieldType},
+      {"code 13",
+       [](IndexFileSpec& s) {
+         s.keys = {{"num", 13}};
+         s.keyLength = 4;
+       },
+       DbErrKeyFieldType},
+      {"text width 8 on width 9",
+       [](IndexFileSpec& s) {
+         s.keys = {{"wide", -8}};
+       },
+       DbErrKeyFieldSize},
+      {"names differing in case",
+       [](IndexFileSpec& s) {
+         s.keys = {{"num", 3}, {"NUM", 3}};
+       },
+       DbErrNotIndex},
+      {"widths 4 + 4 under 12",
+       [](IndexFileSpec& s) {
+         s.keys = {{"num", 3}, {"flag", 7}};
+         s.keyLength = 12;
+       },
+       DbErrNotIndex},
   };
   for (const Case& c : cases) {
     IndexFileSpec s = NumIndex();
@@ -156,10 +218,15 @@ TEST_F(IndexOpen, DamagedIndexFilesFailInOrder) {
     EXPECT_TRUE(WholeFileFree(dir.File("db.edb"))) << c.what;
   }
   // Accepted: code -8 on a text of width 8, a file longer than its pages, 5120 bytes for 10.
-  for (auto fix : std::vector<std::function<void(IndexFileSpec&)>>{
-           [](IndexFileSpec& s) { s.keys = {{"name", -8}}; },
-           [](IndexFileSpec& s) { s.length = 5000; },
-           [](IndexFileSpec& s) { s.pageCount = 10; s.length = 5120; }}) {
+  for (auto fix :
+       std::vector<std::function<void(IndexFileSpec&)>>{[](IndexFileSpec& s) {
+                                                          s.keys = {{"name", -8}};
+                                                        },
+                                                        [](IndexFileSpec& s) { s.length = 5000; },
+                                                        [](IndexFileSpec& s) {
+                                                          s.pageCount = 10;
+                                                          s.length = 5120;
+                                                        }}) {
     IndexFileSpec s = NumIndex();
     fix(s);
     WriteIndex("ix.ENX", s);
@@ -204,6 +271,23 @@ TEST_F(IndexOpen, NamesSlotsAndPaths) {
   EXPECT_EQ(Open(other, {"a", "b"}), DbErrIndexVersion);
   EXPECT_FALSE(other.IsOpen());
   EXPECT_TRUE(WholeFileFree(dir.File("a.ENX")));
+}
+
+TEST_F(IndexOpen, FailedIndexStepLeavesTheAuxiliaryFileClosed) {
+  DataFileSpec d = IndexedSpec();
+  d.fields.push_back({"note", MemoField, 28, 0});
+  WriteDataFile(dir.File("db.edb"), d);
+  WriteBytes(dir.File("db.EDT"), BuildAuxFile(AuxFileSpec{}));
+  IndexFileSpec bad = NumIndex();
+  bad.version = 5;
+  WriteIndex("ix.ENX", bad);
+  Database db;
+  EXPECT_EQ(Open(db, {"ix"}), DbErrIndexVersion);
+  EXPECT_FALSE(db.IsOpen());
+  for (const char* f : {"db.edb", "db.EDT", "ix.ENX"}) EXPECT_TRUE(WholeFileFree(dir.File(f))) << f;
+  WriteIndex("ix.ENX", NumIndex());
+  ASSERT_EQ(Open(db, {"ix"}), DbOk);
+  EXPECT_NE(db.auxFile, nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The B-tree operations, on index files made by the fixture writers and checked page by page;
 // and seeded sequences of field writes checked after every step against an in-memory model.
+#include "dbengine/index_tree.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include "dbengine/database.h"
 #include "dbengine/index_access.h"
 #include "dbengine/index_file.h"
-#include "dbengine/index_tree.h"
 #include "dbengine/records.h"
 #include "fork_child.h"
 
@@ -255,7 +256,10 @@ TEST_F(IndexTree, PathNodePoolKeepsWholeChainsUpTo500) {
     for (int i = 0; i < n; ++i) {
       PathNode* node = new PathNode;
       node->up = last;
-      if (last) last->down = node; else first = node;
+      if (last)
+        last->down = node;
+      else
+        first = node;
       last = node;
     }
     return first;
@@ -439,13 +443,26 @@ Bytes Int(int32_t v) {
   std::memcpy(b.data(), &v, 4);
   return b;
 }
-Bytes Txt(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Txt(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 TEST_F(IndexModel, SeededFieldWritesKeepBothIndexesInStep) {
   // Texts that fold together in pinyin mode 2 with case and spaces ignored.
-  const std::vector<std::string> texts = {"",   "张",    "脏",   "zhang", "ZHANG", "z hang",
-                                          "林", "宁",    "a",    "b",     "你好",  "女孩",
-                                          std::string(60, 'x') + "1", std::string(60, 'x') + "2"};
+  const std::vector<std::string> texts = {"",
+                                          "张",
+                                          "脏",
+                                          "zhang",
+                                          "ZHANG",
+                                          "z hang",
+                                          "林",
+                                          "宁",
+                                          "a",
+                                          "b",
+                                          "你好",
+                                          "女孩",
+                                          std::string(60, 'x') + "1",
+                                          std::string(60, 'x') + "2"};
   for (unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
@@ -457,10 +474,18 @@ TEST_F(IndexModel, SeededFieldWritesKeepBothIndexesInStep) {
       const int phase = (step / 400) % 4, s = step % 400;
       int32_t k = 0;
       switch (phase) {
-        case 0: k = s + static_cast<int32_t>(rng() % 40); break;
-        case 1: k = 400 - s + static_cast<int32_t>(rng() % 40); break;
-        case 2: k = static_cast<int32_t>(rng() % 2); break;
-        default: k = static_cast<int32_t>(rng() % 1000); break;
+        case 0:
+          k = s + static_cast<int32_t>(rng() % 40);
+          break;
+        case 1:
+          k = 400 - s + static_cast<int32_t>(rng() % 40);
+          break;
+        case 2:
+          k = static_cast<int32_t>(rng() % 2);
+          break;
+        default:
+          k = static_cast<int32_t>(rng() % 1000);
+          break;
       }
       if (rng() % 4 == 0)
         Write(record, 1, Txt(texts[rng() % (phase == 3 ? texts.size() : 3)]));
