@@ -1,5 +1,12 @@
 // The grid EGrid. Row 0 and column 0 are fixed (header row, label column) and counted by
 // GridRowCount and GridColumnCount.
+//
+// The in-place editor of a data cell raises GridEditBegun when it opens. It closes when it
+// loses the focus (the focus cell moves, FocusUnit, a message box opens): it stores its text
+// into the cell and raises GridEditEnded before the call that moved the focus returns; a
+// cancelled edit raises GridEditEnded with the cell unchanged. Choosing an item of a
+// drop-down-list column puts the item into the still open editor and raises
+// GridListItemChosen (row, column, item) while the cell still holds its old text.
 #pragma once
 
 #include <string>

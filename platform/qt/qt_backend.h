@@ -35,6 +35,8 @@ class QtRuntime : public QObject, public Runtime {
   QWidget* WindowWidget() const { return Widget(0); }
   QSystemTrayIcon* TrayIcon() const { return tray_; }
   QAction* ToolAction(UnitId toolbar, int position) const;
+  // The open in-place editor of a grid, or null.
+  QWidget* GridEditor(UnitId grid) const;
   // Lets the toolkit run for ms milliseconds of real time.
   void ProcessFor(int ms);
   // The window is closed by the operator: WindowDestroying, then the window goes.
@@ -100,6 +102,7 @@ class QtRuntime : public QObject, public Runtime {
   void CreateUnit(UnitId id, const UnitSpec& spec);
   void ApplyCaption(Unit& u);
   void Teardown();
+  void CloseGridEditors();
   void CentreWindow();
   void FitOuterSize();
   void PlaceStatusBars();

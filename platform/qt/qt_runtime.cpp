@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
@@ -33,6 +34,7 @@
 
 #include "platform/endpoint.h"
 #include "platform/files.h"
+#include "platform/grid.h"
 #include "platform/message_box.h"
 #include "platform/native_path.h"
 #include "platform/program.h"
@@ -81,6 +83,92 @@ class UnitComboBox : public QComboBox {
  private:
   UnitId id_;
   bool open_ = false;
+};
+
+// The grid: every close of its in-place editor, by the editor itself or by a move of the
+// focus cell, passes here, after the editor's text was stored.
+class UnitGrid : public QTableWidget {
+ public:
+  UnitGrid(UnitId id, QWidget* parent) : QTableWidget(parent), id_(id) {}
+  QPointer<QWidget> editor;
+  int editRow = 0, editColumn = 0;
+
+  void CloseOpenEditor() {
+    if (!editor) return;
+    QWidget* e = editor;
+    commitData(e);
+    closeEditor(e, QAbstractItemDelegate::NoHint);
+  }
+
+ protected:
+  void closeEditor(QWidget* e, QAbstractItemDelegate::EndEditHint hint) override {
+    // Tab does not open the next cell's editor: each edit begins and ends on its own.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+      hint = QAbstractItemDelegate::NoHint;
+    bool open = e && e == editor;
+    QTableWidget::closeEditor(e, hint);
+    if (open) {
+      editor = nullptr;
+      DispatchEvent(id_, EventKind::GridEditEnded);
+    }
+  }
+
+ private:
+  UnitId id_;
+};
+
+// Line editors for text cells, editable drop-down lists for list columns.
+class GridDelegate : public QStyledItemDelegate {
+ public:
+  GridDelegate(UnitGrid* grid, UnitId id, const std::map<int, int>* types,
+               const std::vector<std::string>* items)
+      : QStyledItemDelegate(grid), grid_(grid), id_(id), types_(types), items_(items) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    int row = index.row() + 1, column = index.column() + 1;
+    grid_->editRow = row;
+    grid_->editColumn = column;
+    DispatchEvent(id_, EventKind::GridEditBegun);
+    QWidget* editor = nullptr;
+    auto type = types_->find(column);
+    if (type != types_->end() && type->second == kColumnDropDownList) {
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(true);
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      for (const std::string& item : *items_) combo->addItem(ToQt(item));
+      UnitId id = id_;
+      connect(combo, &QComboBox::activated, combo, [combo, id, row, column](int i) {
+        combo->setEditText(combo->itemText(i));
+        DispatchEvent(id, EventKind::GridListItemChosen, EventArgs{row, column, FromQt(combo->itemText(i))});
+      });
+      editor = combo;
+    } else {
+      editor = QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    grid_->editor = editor;
+    return editor;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      combo->setEditText(index.data(Qt::EditRole).toString());
+      return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      model->setData(index, combo->currentText(), Qt::EditRole);
+      return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
+
+ private:
+  UnitGrid* grid_;
+  UnitId id_;
+  const std::map<int, int>* types_;
+  const std::vector<std::string>* items_;
 };
 
 // A caption that does not fit one line of a narrow check box is broken into lines.
@@ -341,7 +429,10 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
       break;
     }
     case UnitType::EGrid: {
-      auto* g = new QTableWidget(parent);
+      auto* g = new UnitGrid(id, parent);
+      g->setItemDelegate(new GridDelegate(g, id, &u.columnTypes, &u.listItems));
+      g->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                         QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
       g->setRowCount(0);
       g->setColumnCount(0);
       g->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -578,6 +669,8 @@ void QtRuntime::SetUnitCaption(UnitId unit, const std::string& caption) {
 }
 
 void QtRuntime::FocusUnit(UnitId unit) {
+  // The editor loses the focus even while the window is inactive, and before this returns.
+  CloseGridEditors();
   if (U(unit).widget) U(unit).widget->setFocus(Qt::OtherFocusReason);
 }
 
@@ -752,6 +845,7 @@ int QtRuntime::CursorColumn(UnitId g) {
   return t && t->currentRow() >= 0 && t->currentColumn() >= 0 ? t->currentColumn() + 1 : -1;
 }
 void QtRuntime::SetCursor(UnitId g, int row, int column) {
+  if (auto* grid = dynamic_cast<UnitGrid*>(U(g).widget.data())) grid->CloseOpenEditor();
   if (QTableWidget* t = Table(U(g).widget)) {
     QSignalBlocker block(t);
     t->setCurrentCell(row - 1, column - 1);
@@ -772,7 +866,18 @@ void QtRuntime::SetTimerPeriod(UnitId timer, int ms) {
   }
 }
 
+void QtRuntime::CloseGridEditors() {
+  for (auto& u : units_)
+    if (auto* grid = dynamic_cast<UnitGrid*>(u->widget.data())) grid->CloseOpenEditor();
+}
+
+QWidget* QtRuntime::GridEditor(UnitId grid) const {
+  auto* g = dynamic_cast<UnitGrid*>(U(grid).widget.data());
+  return g ? g->editor.data() : nullptr;
+}
+
 int QtRuntime::MessageBox(const std::string& text, int flags, const std::string& title) {
+  CloseGridEditors();  // the box takes the focus from an open editor, synchronously
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (flags & 0xF0) {
     case 0x10: icon = QMessageBox::Critical; break;

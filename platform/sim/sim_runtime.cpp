@@ -8,6 +8,7 @@
 
 #include "platform/endpoint.h"
 #include "platform/files.h"
+#include "platform/grid.h"
 #include "platform/message_box.h"
 #include "platform/program.h"
 #include "platform/tray.h"
@@ -195,7 +196,48 @@ bool SimRuntime::UnitVisible(UnitId unit) { return unit >= 0 && unit < (int)unit
 void SimRuntime::SetUnitVisible(UnitId unit, bool visible) { U(unit).visible = visible; }
 std::string SimRuntime::UnitCaption(UnitId unit) { return U(unit).caption; }
 void SimRuntime::SetUnitCaption(UnitId unit, const std::string& c) { U(unit).caption = c; }
-void SimRuntime::FocusUnit(UnitId unit) {}
+// Any unit taking the focus takes it from an open grid editor.
+void SimRuntime::FocusUnit(UnitId unit) { CloseEditors(); }
+
+void SimRuntime::CloseEditor(UnitId grid, bool store) {
+  SimUnit& u = U(grid);
+  if (!u.editing) return;
+  u.editing = false;
+  if (store) u.cells[{u.editRow, u.editColumn}] = u.editorText;
+  Dispatch(grid, EventKind::GridEditEnded);
+}
+
+void SimRuntime::CloseEditors() {
+  for (size_t i = 0; i < units_.size(); ++i)
+    if (units_[i].editing) CloseEditor(static_cast<UnitId>(i), true);
+}
+
+void SimRuntime::BeginEdit(UnitId grid, int row, int column) {
+  if (!built_) return;
+  SetCursorCell(grid, row, column);
+  SimUnit& u = U(grid);
+  if (u.cursorRow != row || u.cursorColumn != column) return;
+  u.editing = true;
+  u.editRow = row;
+  u.editColumn = column;
+  u.editorText = Cell(grid, row, column);
+  Dispatch(grid, EventKind::GridEditBegun);
+}
+
+void SimRuntime::TypeInEditor(UnitId grid, const std::string& text) {
+  if (U(grid).editing) U(grid).editorText = text;
+}
+
+void SimRuntime::ChooseListItem(UnitId grid, const std::string& item) {
+  SimUnit& u = U(grid);
+  if (!u.editing) return;
+  auto type = u.columnTypes.find(u.editColumn);
+  if (type == u.columnTypes.end() || type->second != 4) return;
+  u.editorText = item;
+  Dispatch(grid, EventKind::GridListItemChosen, EventArgs{u.editRow, u.editColumn, item});
+}
+
+void SimRuntime::CancelEdit(UnitId grid) { CloseEditor(grid, false); }
 
 UnitHandle SimRuntime::GetUnitHandle(UnitId unit) { return MakeUnitHandle(unit); }
 bool SimRuntime::IsWindow(UnitHandle h) {
@@ -270,6 +312,7 @@ std::string SimRuntime::Cell(UnitId g, int r, int c) {
 int SimRuntime::CursorRow(UnitId g) { return U(g).cursorRow; }
 int SimRuntime::CursorColumn(UnitId g) { return U(g).cursorColumn; }
 void SimRuntime::SetCursor(UnitId g, int r, int c) {
+  CloseEditor(g, true);  // the focus leaves the edited cell
   U(g).cursorRow = r;
   U(g).cursorColumn = c;
 }
@@ -294,6 +337,7 @@ void SimRuntime::SetTimerPeriod(UnitId t, int ms) {
 }
 
 int SimRuntime::MessageBox(const std::string& text, int flags, const std::string& title) {
+  CloseEditors();  // the box takes the focus
   BoxCall call{text, flags, title};
   boxes_.push_back(call);
   if (responder_) {

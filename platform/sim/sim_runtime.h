@@ -33,6 +33,9 @@ struct SimUnit {
   std::map<int, int> columnTypes;
   std::vector<std::string> listItems;
   int cursorRow = -1, cursorColumn = -1;
+  bool editing = false;
+  int editRow = 0, editColumn = 0;
+  std::string editorText;
   // timer
   int period = 0;
   int64_t nextDue = 0;
@@ -83,6 +86,12 @@ class SimRuntime : public Runtime {
   void ClickTray(TrayClick click);
   void SendLabelMessage(UnitId label, int message, int first, int second);
   void CloseWindow();
+  // The in-place editor: opens on a data cell (moving the focus cell there first), takes
+  // typed text or a list item, and closes storing its text, or cancelled (Escape).
+  void BeginEdit(UnitId grid, int row, int column);
+  void TypeInEditor(UnitId grid, const std::string& text);
+  void ChooseListItem(UnitId grid, const std::string& item);
+  void CancelEdit(UnitId grid);
 
   // What the units hold
   const SimUnit& Unit(UnitId id) const { return units_.at(id); }
@@ -157,6 +166,8 @@ class SimRuntime : public Runtime {
   void Dispatch(UnitId unit, EventKind kind, const EventArgs& args = {});
   void ApplyPageVisibility(UnitId tab);
   bool Shown(UnitId unit) const;
+  void CloseEditor(UnitId grid, bool store);
+  void CloseEditors();
 
   std::vector<SimUnit> units_;
   bool built_ = false;

@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "platform/grid.h"
 #include "platform/message_box.h"
 #include "platform/program.h"
 #include "platform/timer.h"
@@ -185,6 +186,85 @@ TEST_F(Contract, NoAnswersNo) {
   EXPECT_EQ(tvplat::ShowMessageBox("?", tvplat::kBoxYesNo), tvplat::kAnswerNo);
   Driver().AnswerNextBoxAfter(10, tvplat::kAnswerOk, [] {});
   EXPECT_EQ(tvplat::ShowMessageBox("!", tvplat::kBoxOk | tvplat::kBoxErrorIcon), tvplat::kAnswerOk);
+}
+
+class GridContract : public Contract {
+ protected:
+  void SetUp() override {
+    Contract::SetUp();
+    tvplat::SetGridColumnCount(高级表格1, 5);
+    tvplat::SetGridRowCount(高级表格1, 51);
+    tvplat::SetColumnType(高级表格1, 2, tvplat::kColumnDropDownList);
+    for (const char* item : {"播放", "选择文件...", "选择目录...", "选择收音机电台..."})
+      tvplat::AddListItem(高级表格1, item);
+    seen.clear();
+  }
+};
+
+TEST_F(GridContract, SetCursorCellRaisesAnEventOnlyWhenTheFocusMoves) {
+  EXPECT_EQ(tvplat::GetCursorRow(高级表格1), -1);
+  EXPECT_EQ(tvplat::GetCursorColumn(高级表格1), -1);
+  tvplat::SetCursorCell(高级表格1, 3, 4);
+  tvplat::SetCursorCell(高级表格1, 3, 4);
+  EXPECT_EQ(Count(高级表格1, EventKind::GridCursorChanged), 1);
+  tvplat::SetCursorCell(高级表格1, 3, 1);
+  tvplat::SetCursorCell(高级表格1, 0, 1);   // fixed cells take no focus
+  tvplat::SetCursorCell(高级表格1, 51, 1);  // nor cells outside the grid
+  EXPECT_EQ(Count(高级表格1, EventKind::GridCursorChanged), 2);
+  EXPECT_EQ(tvplat::GetCursorRow(高级表格1), 3);
+  EXPECT_EQ(tvplat::GetCursorColumn(高级表格1), 1);
+}
+
+TEST_F(GridContract, TheEditorStoresItsTextBeforeTheFocusMoveReturns) {
+  tvplat::SetCellData(高级表格1, 5, 1, "07:00:00");
+  Driver().BeginEdit(高级表格1, 5, 1);
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditBegun), 1);
+  Driver().TypeInEditor(高级表格1, "08:00:00");
+  std::string storedAtEnd;
+  onEvent = [&](tvplat::UnitId, EventKind kind) {
+    if (kind == EventKind::GridEditEnded) storedAtEnd = tvplat::GetCellData(高级表格1, 5, 1);
+  };
+  tvplat::FocusUnit(高级表格1);
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
+  EXPECT_EQ(storedAtEnd, "08:00:00");
+  // A cancelled edit ends too, with the cell unchanged.
+  Driver().BeginEdit(高级表格1, 5, 1);
+  Driver().TypeInEditor(高级表格1, "09:00:00");
+  Driver().CancelEdit(高级表格1);
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 2);
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 5, 1), "08:00:00");
+}
+
+TEST_F(GridContract, MovingTheFocusCellOrOpeningABoxClosesTheEditor) {
+  Driver().BeginEdit(高级表格1, 2, 3);
+  Driver().TypeInEditor(高级表格1, "30+50");
+  tvplat::SetCursorCell(高级表格1, 7, 4);
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 2, 3), "30+50");
+
+  Driver().BeginEdit(高级表格1, 7, 4);
+  Driver().TypeInEditor(高级表格1, "第一节课");
+  Driver().AnswerNextBoxAfter(10, tvplat::kAnswerOk, [] {});
+  tvplat::ShowMessageBox("!", tvplat::kBoxOk);
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 2);
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 7, 4), "第一节课");
+}
+
+TEST_F(GridContract, AChosenListItemGoesIntoTheOpenEditor) {
+  tvplat::SetCellData(高级表格1, 4, 2, "上课铃声");
+  Driver().BeginEdit(高级表格1, 4, 2);
+  std::vector<std::string> storedWhileChosen;
+  std::vector<int> where;
+  tvplat::BindHandler("OnGridListItemChosen", [&](const EventArgs& e) {
+    storedWhileChosen.push_back(tvplat::GetCellData(高级表格1, 4, 2) + "|" + e.text);
+    where = {e.a, e.b};
+  });
+  Driver().ChooseListItem(高级表格1, "选择收音机电台...");
+  EXPECT_EQ(storedWhileChosen, std::vector<std::string>{"上课铃声|选择收音机电台..."});
+  EXPECT_EQ(where, (std::vector<int>{4, 2}));
+  tvplat::FocusUnit(高级表格1);
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 4, 2), "选择收音机电台...");
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
 }
 
 TEST_F(Contract, TrayClickKinds) {

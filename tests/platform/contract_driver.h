@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/units.h"
 
@@ -25,6 +26,11 @@ class ContractDriver {
   // The next message box stays open for ms with the loop running, then whileOpen runs and
   // the box is answered with the button of answer.
   virtual void AnswerNextBoxAfter(int ms, int answer, std::function<void()> whileOpen) = 0;
+  // The grid's in-place editor, as the operator opens and fills it.
+  virtual void BeginEdit(tvplat::UnitId grid, int row, int column) = 0;
+  virtual void TypeInEditor(tvplat::UnitId grid, const std::string& text) = 0;
+  virtual void ChooseListItem(tvplat::UnitId grid, const std::string& item) = 0;
+  virtual void CancelEdit(tvplat::UnitId grid) = 0;
 };
 
 // The backend under test; each test program defines it.

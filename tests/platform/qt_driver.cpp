@@ -2,12 +2,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "platform/message_box.h"
+#include "platform/native_path.h"
 #include "platform/program.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_runtime.h"
@@ -57,6 +62,32 @@ class QtDriver : public ContractDriver {
                                                                     : QMessageBox::Ok;
       if (QAbstractButton* button = box->button(b)) button->click();
     });
+  }
+
+  void BeginEdit(tvplat::UnitId g, int r, int c) override {
+    auto* table = qobject_cast<QTableWidget*>(Rt().Widget(g));
+    table->setCurrentCell(r - 1, c - 1);
+    if (!table->item(r - 1, c - 1)) table->setItem(r - 1, c - 1, new QTableWidgetItem);
+    table->editItem(table->item(r - 1, c - 1));
+  }
+  void TypeInEditor(tvplat::UnitId g, const std::string& text) override {
+    QString t = QString::fromStdString(tvplat::Utf8FromSystem(text));
+    QWidget* editor = Rt().GridEditor(g);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) line->setText(t);
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) combo->setEditText(t);
+  }
+  void ChooseListItem(tvplat::UnitId g, const std::string& item) override {
+    auto* combo = qobject_cast<QComboBox*>(Rt().GridEditor(g));
+    if (!combo) return;
+    int i = combo->findText(QString::fromStdString(tvplat::Utf8FromSystem(item)));
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);  // what a choice in the open list reports
+  }
+  void CancelEdit(tvplat::UnitId g) override {
+    QWidget* editor = Rt().GridEditor(g);
+    if (!editor) return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(editor, &escape);
   }
 
  private:

@@ -33,6 +33,11 @@ class SimDriver : public ContractDriver {
     });
   }
 
+  void BeginEdit(tvplat::UnitId g, int r, int c) override { sim_->BeginEdit(g, r, c); }
+  void TypeInEditor(tvplat::UnitId g, const std::string& t) override { sim_->TypeInEditor(g, t); }
+  void ChooseListItem(tvplat::UnitId g, const std::string& t) override { sim_->ChooseListItem(g, t); }
+  void CancelEdit(tvplat::UnitId g) override { sim_->CancelEdit(g); }
+
  private:
   TestRoots roots_;
   SimRuntime* sim_ = nullptr;
