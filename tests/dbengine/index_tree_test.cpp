@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ class IndexTree : public ::testing::Test {
     IndexAccess a(file, info);
     return DeleteKey(a, Key(k).data(), r, true);
   }
-  ParsedIndex Parse() { return ParseIndex(ReadBytes(path()), info); }
+  ParsedIndex Parse() { return ParseIndex(ReadWhole(path()), info); }
   std::vector<std::pair<std::string, int32_t>> Entries() {
     std::vector<std::pair<std::string, int32_t>> out;
     for (const ParsedEntry& e : Parse().entries)
@@ -343,17 +344,61 @@ TEST_F(IndexBorrow, FromTheLeftAndTheRight) {
   Build({{"a", "b", "c", "d", "e", "f", "g"}, {"h", "i"}, {"j", "k", "l", "m", "n", "o", "p"}});
   ASSERT_EQ(Delete("h", 10), DbOk);  // N keeps its last child: its largest key stays
   EXPECT_EQ(Parse().error, "");
-  Build({{"a", "b"}, {"c", "d", "e", "f", "g", "h", "i"}});
-  ASSERT_EQ(Delete("a", 10), DbOk);  // the first inner page borrows from its right neighbour
-  ParsedIndex p = Parse();
-  EXPECT_EQ(p.error, "");
-  ASSERT_EQ(p.entries.size(), 8u);
-  EXPECT_STREQ(reinterpret_cast<const char*>(p.entries[0].key.data()), "b");
-  for (const char* k : {"b", "c", "d", "e", "f", "g", "h", "i"}) {
-    ASSERT_EQ(Delete(k, 10), DbOk) << k;
-    ASSERT_EQ(Parse().error, "") << k;
+  // The first inner page borrows from its right neighbour, losing either of its children.
+  for (const char* gone : {"a", "b"}) {
+    Build({{"a", "b"}, {"c", "d", "e", "f", "g", "h", "i"}});
+    ASSERT_EQ(Delete(gone, 10), DbOk);
+    ParsedIndex p = Parse();
+    EXPECT_EQ(p.error, "") << gone;
+    ASSERT_EQ(p.entries.size(), 8u);
+    for (const ParsedEntry& e : p.entries)
+      EXPECT_STRNE(reinterpret_cast<const char*>(e.key.data()), gone);
+    for (const ParsedEntry& e : p.entries) {
+      const std::string k(reinterpret_cast<const char*>(e.key.data()));
+      ASSERT_EQ(Delete(k, 10), DbOk) << k;
+      ASSERT_EQ(Parse().error, "") << k;
+    }
+    EXPECT_TRUE(Parse().entries.empty());
   }
-  EXPECT_TRUE(Parse().entries.empty());
+}
+
+// Seeded inserts and deletes straight on the tree, growing it to hundreds of entries of few
+// keys and emptying it again, checked against a set after every step.
+TEST_F(IndexTree, SeededInsertsAndDeletesMatchTheModel) {
+  for (unsigned seed : {11u, 12u, 13u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    SetUp();
+    std::mt19937 rng(seed);
+    std::set<std::pair<std::string, int32_t>> model;
+    for (int step = 0; step < 2400; ++step) {
+      const bool growing = (step / 400) % 2 == 0;
+      const std::string key = "k" + std::to_string(rng() % (step % 800 < 400 ? 12 : 60));
+      const int32_t record = static_cast<int32_t>(rng() % 150);
+      if (model.empty() || rng() % 10 < (growing ? 7u : 3u)) {
+        ASSERT_EQ(Insert(key, record), DbOk) << step;
+        model.insert({key, record});
+      } else {
+        // The smallest, the largest or any: pages empty from the edges, beside full ones.
+        auto it = model.begin();
+        const unsigned pick = rng() % 3;
+        if (pick == 1)
+          it = std::prev(model.end());
+        else if (pick == 2)
+          std::advance(it, rng() % model.size());
+        const auto [k, r] = *it;
+        ASSERT_EQ(Delete(k, r), DbOk) << step;
+        model.erase(it);
+        ASSERT_EQ(Delete(k, r), DbErrIndexEntryNotFound) << step;
+      }
+      ParsedIndex p = Parse();
+      ASSERT_EQ(p.error, "") << "step " << step;
+      std::vector<std::pair<std::string, int32_t>> got;
+      for (const ParsedEntry& e : p.entries)
+        got.emplace_back(reinterpret_cast<const char*>(e.key.data()), e.record);
+      const std::vector<std::pair<std::string, int32_t>> want(model.begin(), model.end());
+      ASSERT_EQ(got, want) << "step " << step;
+    }
+  }
 }
 
 // ---- the model check through field writes ----
