@@ -115,6 +115,9 @@ wait_state IsUnMapped || fail "the label's message did not hide the window"
 wait_state IsViewable || fail "the label's message did not show the window"
 echo "e2e: messages to the label hide and show the window"
 
+handle=$(( (1 << 30) | ((app & 0x3FFFFF) << 8) ))
+"$tool" alive "$handle" || fail "the window's handle names no live endpoint"
+
 "$tool" close "$window"
 for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$app" 2>/dev/null && fail "closing the window did not end the program"
@@ -122,4 +125,5 @@ wait "$app"
 rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc after closing"
 [ -z "$(ls -A "$XDG_RUNTIME_DIR/tollvane")" ] || fail "endpoints left behind"
+"$tool" alive "$handle" && fail "the handle of a closed window still names an endpoint"
 echo "e2e: closing the window ended the program with exit code 0"

@@ -118,6 +118,55 @@ TEST_F(Contract, ComboIndexWritesAreClamped) {
   EXPECT_EQ(tvplat::ComboGetItemText(组合框_皮肤, 8), "雨后初晴");
 }
 
+TEST_F(Contract, AComboListReportsItsOpeningAChoiceAndEveryClose) {
+  tvplat::ComboAddItem(组合框1, "默认方案");
+  tvplat::ComboAddItem(组合框1, "夏季方案");
+  int indexAtClose = -2;
+  onEvent = [&](tvplat::UnitId unit, EventKind kind) {
+    if (unit == 组合框1 && kind == EventKind::ComboBoxCloseUp)
+      indexAtClose = tvplat::ComboBoxCurrentIndex(组合框1);
+  };
+  Driver().ChooseComboItem(组合框1, 1);
+  std::vector<Seen> chosen = {{组合框1, EventKind::ComboBoxDropDown, 0},
+                              {组合框1, EventKind::ComboBoxCloseUp, 0}};
+  EXPECT_EQ(seen, chosen);  // 组合框1 binds no handler to a change of selection
+  EXPECT_EQ(indexAtClose, 1);
+  seen.clear();
+  Driver().ChooseComboItem(组合框1, -1);  // opened and closed without a choice
+  EXPECT_EQ(seen, chosen);
+
+  seen.clear();
+  Driver().ChooseComboItem(组合框_皮肤, 4);
+  EXPECT_EQ(seen, (std::vector<Seen>{{组合框_皮肤, EventKind::ComboBoxSelChanged, 0}}));
+  EXPECT_EQ(tvplat::ComboBoxCurrentIndex(组合框_皮肤), 4);
+  seen.clear();
+  Driver().ChooseComboItem(组合框_皮肤, 4);  // the same item again is no change
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(Contract, TabPagesShowTheirUnitsOnly) {
+  EXPECT_EQ(tvplat::TabCurrentPage(选择夹1), TimetablePage);
+  EXPECT_TRUE(tvplat::UnitVisible(高级表格1));
+  EXPECT_FALSE(tvplat::UnitVisible(分组框2));
+  tvplat::SetTabCurrentPage(选择夹1, SettingsPage);
+  EXPECT_FALSE(tvplat::UnitVisible(高级表格1));
+  EXPECT_TRUE(tvplat::UnitVisible(分组框2));
+  EXPECT_FALSE(tvplat::UnitVisible(编辑框4));  // hidden by design
+  EXPECT_TRUE(tvplat::UnitVisible(按钮_运行));  // not on the tab
+  tvplat::SetTabCurrentPage(选择夹1, TimetablePage);
+  EXPECT_TRUE(tvplat::UnitVisible(高级表格1));
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(Contract, HandlesNameLiveUnitsOnly) {
+  tvplat::UnitHandle window = tvplat::GetUnitHandle(MainWindow);
+  EXPECT_NE(window, 0);
+  EXPECT_NE(window, tvplat::GetUnitHandle(标签1));
+  EXPECT_TRUE(tvplat::IsWindow(window));
+  EXPECT_FALSE(tvplat::IsWindow(0));
+  EXPECT_FALSE(tvplat::IsWindow(12345));
+}
+
 TEST_F(Contract, ZeroStopsATimerAndAStoppedTimerReadsZero) {
   EXPECT_EQ(tvplat::TimerPeriod(时钟4), 0);
   tvplat::SetTimerPeriod(时钟4, 100);

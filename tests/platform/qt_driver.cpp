@@ -40,6 +40,13 @@ class QtDriver : public ContractDriver {
   void ClickCheckBox(tvplat::UnitId box) override {
     qobject_cast<QCheckBox*>(Rt().Widget(box))->click();
   }
+  void ChooseComboItem(tvplat::UnitId box, int index) override {
+    auto* combo = qobject_cast<QComboBox*>(Rt().Widget(box));
+    combo->showPopup();
+    // What a click on an item of the open list does: the item becomes current, the list closes.
+    if (index >= 0) combo->setCurrentIndex(index);
+    combo->hidePopup();
+  }
   void ClickTray(Click click) override {
     QSystemTrayIcon* tray = Rt().TrayIcon();
     // The reasons the toolkit reports for a click on the icon.

@@ -19,6 +19,7 @@ class SimDriver : public ContractDriver {
   void RunFor(int ms) override { sim_->RunFor(ms); }
   int64_t ElapsedMs() override { return sim_->NowMs(); }
   void ClickCheckBox(tvplat::UnitId box) override { sim_->ClickCheckBox(box); }
+  void ChooseComboItem(tvplat::UnitId box, int index) override { sim_->ChooseComboItem(box, index); }
   void ClickTray(Click click) override {
     sim_->ClickTray(click == Click::Left     ? tvplat::sim::TrayClick::Left
                     : click == Click::Double ? tvplat::sim::TrayClick::Double
