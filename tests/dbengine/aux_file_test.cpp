@@ -12,6 +12,7 @@
 #include "dbengine/commands.h"
 #include "dbengine/database.h"
 #include "dbengine/errors.h"
+#include "fork_child.h"
 
 namespace tvdb {
 namespace {
@@ -199,6 +200,33 @@ TEST_F(AuxFile, DamagedChainsFailWithoutLooping) {
   ASSERT_EQ(Open(s), DbOk);
   EXPECT_EQ(ReadAuxValue(*file, 1, &v), DbErrAuxAccess);
   EXPECT_EQ(ReadAuxValue(*file, 9, &v), DbErrAuxAccess);  // beyond the file
+}
+
+// Another process holding a block's byte or the header's byte: reads and writes that need that
+// byte fail with -13; a rewrite that fits its old chain never needs the header.
+TEST_F(AuxFile, LockConflictsWithAnotherProcess) {
+  ASSERT_EQ(Open(AuxFileSpec{}), DbOk);
+  const uint32_t a = Store(Pattern(700), 0);  // blocks 1 and 2
+  for (uint64_t byte : {uint64_t{0}, uint64_t{512}}) {
+    ForkedChild child([&](const ForkedChild::Ready& ready) {
+      EngineFile other;
+      if (other.Open(path(), FileAccess::ReadWrite, FileShare::DenyNone) != 0) ready(-1);
+      ready(other.LockRange(byte, 1));
+    });
+    ASSERT_EQ(child.status(), 0);
+    Bytes v;
+    uint32_t first = 0;
+    if (byte == 0) {
+      EXPECT_EQ(ReadAuxValue(*file, a, &v), DbOk);
+      EXPECT_EQ(WriteAuxValue(*file, Pattern(900).data(), 900, a, &first), DbOk);
+      EXPECT_EQ(WriteAuxValue(*file, Pattern(1100).data(), 1100, a, &first), DbErrLockViolation);
+    } else {
+      EXPECT_EQ(ReadAuxValue(*file, a, &v), DbErrLockViolation);
+      EXPECT_EQ(WriteAuxValue(*file, Pattern(900).data(), 900, a, &first), DbErrLockViolation);
+    }
+    child.Release();
+    EXPECT_EQ(Load(a), Pattern(900));
+  }
 }
 
 // Memo and byte-set values through the field commands, in a password-protected database.
