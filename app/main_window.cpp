@@ -45,12 +45,16 @@ void OnMainWindowResized() {
   tvplat::MoveUnit(分组框2, 2, 1, tw - 10, th - 5);
 }
 
-void OnMainWindowDestroying() { tvdb::CloseDatabase(tvdb::TypedValue::Text(PlanPath)); }
+void OnMainWindowDestroying() {
+  tvdb::CloseDatabase(tvdb::TypedValue::Text(PlanPath));
+}
 
 void OnTrayIconEvent(int kind) {
   if (kind == tvplat::kTrayLeftUp) ToggleWindowVisible();
 }
 
-void OnLabelNotify(int, int) { ToggleWindowVisible(); }
+void OnLabelNotify(int, int) {
+  ToggleWindowVisible();
+}
 
 }  // namespace tvapp

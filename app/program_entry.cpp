@@ -10,7 +10,9 @@
 namespace tvapp {
 namespace {
 
-void ShowFault(const std::string& message) { tvplat::ShowInternalFaultBox(message); }
+void ShowFault(const std::string& message) {
+  tvplat::ShowInternalFaultBox(message);
+}
 
 }  // namespace
 

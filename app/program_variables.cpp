@@ -4,7 +4,9 @@
 
 namespace tvapp {
 
-void ArrayIndexFault() { tvdb::RaiseInternalFault(1, "数组成员引用下标超出定义范围"); }
+void ArrayIndexFault() {
+  tvdb::RaiseInternalFault(1, "数组成员引用下标超出定义范围");
+}
 
 std::string BaseCaption;
 std::string CurrentSourcePath;

@@ -26,7 +26,9 @@ void CivilFromDays(int64_t z, int* y, int* m, int* d) {
   *y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (*m <= 2));
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t FloorDiv(int64_t a, int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 }  // namespace
 
@@ -35,12 +37,19 @@ int GetWeekday(const DateTime& t) {
   // 1970-01-01 was a Thursday (5).
   return static_cast<int>(((days % 7) + 7 + 4) % 7) + 1;
 }
-int GetHour(const DateTime& t) { return t.hour; }
-int GetMinute(const DateTime& t) { return t.minute; }
-int GetSecond(const DateTime& t) { return t.second; }
+int GetHour(const DateTime& t) {
+  return t.hour;
+}
+int GetMinute(const DateTime& t) {
+  return t.minute;
+}
+int GetSecond(const DateTime& t) {
+  return t.second;
+}
 
 int64_t CivilMilliseconds(const DateTime& t) {
-  int64_t days = DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+  int64_t days =
+      DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
   return ((days * 24 + t.hour) * 60 + t.minute) * 60000 + t.second * 1000;
 }
 

@@ -133,8 +133,8 @@ bool ReceiveEndpointMessage(int listenFd, int* message, int* first, int* second)
 bool SendEndpointMessage(UnitHandle h, int message, int first, int second) {
   int fd = Connect(h);
   if (fd < 0) return false;
-  std::string line = std::to_string(message) + " " + std::to_string(first) + " " +
-                     std::to_string(second) + "\n";
+  std::string line =
+      std::to_string(message) + " " + std::to_string(first) + " " + std::to_string(second) + "\n";
   bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   ::close(fd);
   return ok;

@@ -67,10 +67,16 @@ bool FileExists(const std::string& path) {
   return !path.empty() && ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(NativePath(path).c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+  return ::unlink(NativePath(path).c_str()) == 0;
+}
 
-std::string GetRunDirectory() { return SystemText(g_runFolder); }
-std::string GetExeFileName() { return SystemText(g_exeName); }
+std::string GetRunDirectory() {
+  return SystemText(g_runFolder);
+}
+std::string GetExeFileName() {
+  return SystemText(g_exeName);
+}
 
 void SetProgramLocation(const std::string& nativeFolder, const std::string& nativeExeName) {
   g_runFolder = nativeFolder;

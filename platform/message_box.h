@@ -6,8 +6,8 @@
 
 namespace tvplat {
 
-constexpr int kBoxOk = 0;        // one OK button
-constexpr int kBoxYesNo = 4;     // Yes and No
+constexpr int kBoxOk = 0;     // one OK button
+constexpr int kBoxYesNo = 4;  // Yes and No
 constexpr int kBoxErrorIcon = 0x10;
 
 constexpr int kAnswerOk = 1;

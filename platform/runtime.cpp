@@ -24,8 +24,12 @@ std::function<void()> g_exitCallback;
 
 }  // namespace
 
-void InstallRuntime(Runtime* runtime) { g_runtime = runtime; }
-bool HasRuntime() { return g_runtime != nullptr; }
+void InstallRuntime(Runtime* runtime) {
+  g_runtime = runtime;
+}
+bool HasRuntime() {
+  return g_runtime != nullptr;
+}
 
 Runtime& CurrentRuntime() {
   if (!g_runtime) {
@@ -35,7 +39,9 @@ Runtime& CurrentRuntime() {
   return *g_runtime;
 }
 
-const WindowTemplate& LoadedTemplate() { return g_template; }
+const WindowTemplate& LoadedTemplate() {
+  return g_template;
+}
 
 UnitType TypeOf(UnitId unit) {
   if (unit < 0 || unit >= static_cast<int>(g_template.units.size())) return UnitType::Label;
@@ -45,7 +51,9 @@ UnitType TypeOf(UnitId unit) {
 void BindHandler(const std::string& name, EventHandler handler) {
   g_handlers[name] = std::move(handler);
 }
-void ClearHandlers() { g_handlers.clear(); }
+void ClearHandlers() {
+  g_handlers.clear();
+}
 
 void DispatchEvent(UnitId unit, EventKind kind, const EventArgs& args) {
   if (unit < 0 || unit >= static_cast<int>(g_template.units.size())) return;
@@ -60,7 +68,9 @@ void DispatchEvent(UnitId unit, EventKind kind, const EventArgs& args) {
   }
 }
 
-void RuntimeStart() { CurrentRuntime().Start(); }
+void RuntimeStart() {
+  CurrentRuntime().Start();
+}
 
 bool LoadStartWindow(const WindowTemplate& tpl) {
   if (!CheckTemplate(tpl).empty()) return false;
@@ -73,9 +83,13 @@ bool LoadStartWindow(const WindowTemplate& tpl) {
   return true;
 }
 
-void RunMessageLoop() { CurrentRuntime().RunLoop(); }
+void RunMessageLoop() {
+  CurrentRuntime().RunLoop();
+}
 
-void SetExitCallback(std::function<void()> callback) { g_exitCallback = std::move(callback); }
+void SetExitCallback(std::function<void()> callback) {
+  g_exitCallback = std::move(callback);
+}
 void RunExitCallback() {
   auto cb = std::move(g_exitCallback);
   g_exitCallback = nullptr;
@@ -89,29 +103,57 @@ void EndProcess(int code) {
 }
 
 // Clock
-DateTime GetNow() { return CurrentRuntime().Now(); }
+DateTime GetNow() {
+  return CurrentRuntime().Now();
+}
 void Delay(int ms) {
   if (ms > 0) CurrentRuntime().Delay(ms);
 }
 
 // Any unit
-int UnitLeft(UnitId u) { return CurrentRuntime().UnitRect(u).left; }
-int UnitTop(UnitId u) { return CurrentRuntime().UnitRect(u).top; }
-int UnitWidth(UnitId u) { return CurrentRuntime().UnitRect(u).width; }
-int UnitHeight(UnitId u) { return CurrentRuntime().UnitRect(u).height; }
+int UnitLeft(UnitId u) {
+  return CurrentRuntime().UnitRect(u).left;
+}
+int UnitTop(UnitId u) {
+  return CurrentRuntime().UnitRect(u).top;
+}
+int UnitWidth(UnitId u) {
+  return CurrentRuntime().UnitRect(u).width;
+}
+int UnitHeight(UnitId u) {
+  return CurrentRuntime().UnitRect(u).height;
+}
 void MoveUnit(UnitId u, int l, int t, int w, int h) {
   CurrentRuntime().MoveUnit(u, Rect{l, t, w < 0 ? 0 : w, h < 0 ? 0 : h});
 }
-bool UnitVisible(UnitId u) { return CurrentRuntime().UnitVisible(u); }
-void SetUnitVisible(UnitId u, bool v) { CurrentRuntime().SetUnitVisible(u, v); }
-std::string UnitCaption(UnitId u) { return CurrentRuntime().UnitCaption(u); }
-void SetUnitCaption(UnitId u, const std::string& c) { CurrentRuntime().SetUnitCaption(u, c); }
-void FocusUnit(UnitId u) { CurrentRuntime().FocusUnit(u); }
-UnitHandle GetUnitHandle(UnitId u) { return CurrentRuntime().GetUnitHandle(u); }
-bool IsWindow(UnitHandle h) { return h != 0 && CurrentRuntime().IsWindow(h); }
+bool UnitVisible(UnitId u) {
+  return CurrentRuntime().UnitVisible(u);
+}
+void SetUnitVisible(UnitId u, bool v) {
+  CurrentRuntime().SetUnitVisible(u, v);
+}
+std::string UnitCaption(UnitId u) {
+  return CurrentRuntime().UnitCaption(u);
+}
+void SetUnitCaption(UnitId u, const std::string& c) {
+  CurrentRuntime().SetUnitCaption(u, c);
+}
+void FocusUnit(UnitId u) {
+  CurrentRuntime().FocusUnit(u);
+}
+UnitHandle GetUnitHandle(UnitId u) {
+  return CurrentRuntime().GetUnitHandle(u);
+}
+bool IsWindow(UnitHandle h) {
+  return h != 0 && CurrentRuntime().IsWindow(h);
+}
 
-int TabCurrentPage(UnitId tab) { return CurrentRuntime().TabCurrentPage(tab); }
-void SetTabCurrentPage(UnitId tab, int page) { CurrentRuntime().SetTabCurrentPage(tab, page); }
+int TabCurrentPage(UnitId tab) {
+  return CurrentRuntime().TabCurrentPage(tab);
+}
+void SetTabCurrentPage(UnitId tab, int page) {
+  CurrentRuntime().SetTabCurrentPage(tab, page);
+}
 void AddButtonState(UnitId tb, int pos, int state) {
   CurrentRuntime().SetButtonState(tb, pos, state, true);
 }
@@ -124,12 +166,20 @@ bool HasButtonState(UnitId tb, int pos, int state) {
 void SetPartText(UnitId bar, int part, const std::string& text) {
   CurrentRuntime().SetPartText(bar, part, text);
 }
-std::string GetPartText(UnitId bar, int part) { return CurrentRuntime().PartText(bar, part); }
+std::string GetPartText(UnitId bar, int part) {
+  return CurrentRuntime().PartText(bar, part);
+}
 
 // Check box, combo box
-bool CheckBoxChecked(UnitId b) { return CurrentRuntime().CheckBoxChecked(b); }
-void SetCheckBoxChecked(UnitId b, bool c) { CurrentRuntime().SetCheckBoxChecked(b, c); }
-int ComboBoxCurrentIndex(UnitId b) { return CurrentRuntime().ComboIndex(b); }
+bool CheckBoxChecked(UnitId b) {
+  return CurrentRuntime().CheckBoxChecked(b);
+}
+void SetCheckBoxChecked(UnitId b, bool c) {
+  CurrentRuntime().SetCheckBoxChecked(b, c);
+}
+int ComboBoxCurrentIndex(UnitId b) {
+  return CurrentRuntime().ComboIndex(b);
+}
 void SetComboBoxCurrentIndex(UnitId b, int index) {
   Runtime& rt = CurrentRuntime();
   int n = rt.ComboCount(b);
@@ -138,20 +188,34 @@ void SetComboBoxCurrentIndex(UnitId b, int index) {
   if (index < -1) index = -1;
   rt.SetComboIndex(b, index);
 }
-int ComboItemCount(UnitId b) { return CurrentRuntime().ComboCount(b); }
+int ComboItemCount(UnitId b) {
+  return CurrentRuntime().ComboCount(b);
+}
 std::string ComboGetItemText(UnitId b, int index) {
   Runtime& rt = CurrentRuntime();
   if (index < 0 || index >= rt.ComboCount(b)) return {};
   return rt.ComboItem(b, index);
 }
-void ComboAddItem(UnitId b, const std::string& text) { CurrentRuntime().ComboAdd(b, text); }
-void ComboClear(UnitId b) { CurrentRuntime().ComboClear(b); }
+void ComboAddItem(UnitId b, const std::string& text) {
+  CurrentRuntime().ComboAdd(b, text);
+}
+void ComboClear(UnitId b) {
+  CurrentRuntime().ComboClear(b);
+}
 
 // Grid
-int GridRowCount(UnitId g) { return CurrentRuntime().GridRows(g); }
-void SetGridRowCount(UnitId g, int n) { CurrentRuntime().SetGridRows(g, n < 1 ? 1 : n); }
-int GridColumnCount(UnitId g) { return CurrentRuntime().GridColumns(g); }
-void SetGridColumnCount(UnitId g, int n) { CurrentRuntime().SetGridColumns(g, n < 1 ? 1 : n); }
+int GridRowCount(UnitId g) {
+  return CurrentRuntime().GridRows(g);
+}
+void SetGridRowCount(UnitId g, int n) {
+  CurrentRuntime().SetGridRows(g, n < 1 ? 1 : n);
+}
+int GridColumnCount(UnitId g) {
+  return CurrentRuntime().GridColumns(g);
+}
+void SetGridColumnCount(UnitId g, int n) {
+  CurrentRuntime().SetGridColumns(g, n < 1 ? 1 : n);
+}
 void SetColumnWidth(UnitId g, int c, int w) {
   Runtime& rt = CurrentRuntime();
   if (c >= 0 && c < rt.GridColumns(g) && w >= 0) rt.SetColumnWidth(g, c, w);
@@ -174,8 +238,12 @@ std::string GetCellData(UnitId g, int r, int c) {
   Runtime& rt = CurrentRuntime();
   return InGrid(rt, g, r, c) ? rt.Cell(g, r, c) : std::string();
 }
-int GetCursorRow(UnitId g) { return CurrentRuntime().CursorRow(g); }
-int GetCursorColumn(UnitId g) { return CurrentRuntime().CursorColumn(g); }
+int GetCursorRow(UnitId g) {
+  return CurrentRuntime().CursorRow(g);
+}
+int GetCursorColumn(UnitId g) {
+  return CurrentRuntime().CursorColumn(g);
+}
 void SetCursorCell(UnitId g, int r, int c) {
   Runtime& rt = CurrentRuntime();
   // Only data cells take the focus.
@@ -184,11 +252,17 @@ void SetCursorCell(UnitId g, int r, int c) {
   rt.SetCursor(g, r, c);
   DispatchEvent(g, EventKind::GridCursorChanged);
 }
-void SetColumnType(UnitId g, int c, int kind) { CurrentRuntime().SetColumnType(g, c, kind); }
-void AddListItem(UnitId g, const std::string& text) { CurrentRuntime().AddListItem(g, text); }
+void SetColumnType(UnitId g, int c, int kind) {
+  CurrentRuntime().SetColumnType(g, c, kind);
+}
+void AddListItem(UnitId g, const std::string& text) {
+  CurrentRuntime().AddListItem(g, text);
+}
 
 // Timer
-int TimerPeriod(UnitId t) { return CurrentRuntime().TimerPeriod(t); }
+int TimerPeriod(UnitId t) {
+  return CurrentRuntime().TimerPeriod(t);
+}
 void SetTimerPeriod(UnitId t, int ms) {
   Runtime& rt = CurrentRuntime();
   if (ms < 0) ms = 0;

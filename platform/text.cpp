@@ -6,7 +6,9 @@
 namespace tvplat {
 namespace {
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(unsigned char c) {
+  return c == ' ' || c == '\t';
+}
 
 // The GBK full-width blank "　".
 bool IsWideBlankAt(const std::string& s, size_t i) {
@@ -67,7 +69,9 @@ int ToInteger(const std::string& text) {
   return static_cast<int>(value);
 }
 
-std::string ToText(int value) { return std::to_string(value); }
+std::string ToText(int value) {
+  return std::to_string(value);
+}
 
 std::string ToText(const std::vector<unsigned char>& bytes) {
   std::string out;
@@ -107,7 +111,9 @@ std::vector<std::string> SplitText(const std::string& text, const std::string& d
   return parts;
 }
 
-int TextLength(const std::string& text) { return static_cast<int>(text.size()); }
+int TextLength(const std::string& text) {
+  return static_cast<int>(text.size());
+}
 
 std::string TrimSpaces(const std::string& text) {
   size_t begin = 0;

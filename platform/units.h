@@ -36,18 +36,18 @@ enum class EventKind {
   WindowCreated,
   WindowResized,
   WindowDestroying,
-  TrayIconEvent,        // a: click kind (TrayKind)
+  TrayIconEvent,  // a: click kind (TrayKind)
   ButtonClicked,
-  CheckBoxClicked,      // raised after the mark changed
-  ComboBoxSelChanged,   // the operator chose another item
-  ComboBoxCloseUp,      // every close of the list, chosen or not
-  ComboBoxDropDown,     // before the list opens
-  ToolBarButtonClicked, // a: 0-based position, separators counted
-  LabelNotify,          // a, b: the two parameters of the message
+  CheckBoxClicked,       // raised after the mark changed
+  ComboBoxSelChanged,    // the operator chose another item
+  ComboBoxCloseUp,       // every close of the list, chosen or not
+  ComboBoxDropDown,      // before the list opens
+  ToolBarButtonClicked,  // a: 0-based position, separators counted
+  LabelNotify,           // a, b: the two parameters of the message
   GridCursorChanged,
   GridEditBegun,
   GridEditEnded,
-  GridListItemChosen,   // a: row, b: column, text: the item
+  GridListItemChosen,  // a: row, b: column, text: the item
   TimerElapsed,
 };
 

@@ -27,8 +27,12 @@ UnitHandle GetUnitHandle(UnitId unit);
 // True when h names a live endpoint (a window of this or another running program).
 bool IsWindow(UnitHandle h);
 
-inline std::string WindowTitle(UnitId window) { return UnitCaption(window); }
-inline void SetWindowTitle(UnitId window, const std::string& t) { SetUnitCaption(window, t); }
+inline std::string WindowTitle(UnitId window) {
+  return UnitCaption(window);
+}
+inline void SetWindowTitle(UnitId window, const std::string& t) {
+  SetUnitCaption(window, t);
+}
 
 // Tab: writing the page shows that page's units and hides the other's.
 int TabCurrentPage(UnitId tab);

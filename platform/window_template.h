@@ -32,19 +32,19 @@ struct StatusPartSpec {
 
 struct UnitSpec {
   UnitType type = UnitType::Label;
-  std::string name;        // GBK, as the design names it
-  UnitId parent = kNoUnit; // kNoUnit only for the window
-  int page = -1;           // page of a Tab parent, else -1
-  Rect rect;               // relative to the parent's client area; the window's is its outer size
+  std::string name;         // GBK, as the design names it
+  UnitId parent = kNoUnit;  // kNoUnit only for the window
+  int page = -1;            // page of a Tab parent, else -1
+  Rect rect;                // relative to the parent's client area; the window's is its outer size
   bool shown = true;
-  std::string caption;     // GBK
+  std::string caption;             // GBK
   std::vector<std::string> items;  // combo box items, GBK
   std::vector<EventBinding> events;
   bool multiLine = false;  // edit boxes
   int pageCount = 0;       // tabs
   std::vector<ToolButtonSpec> tools;
   std::vector<StatusPartSpec> parts;
-  std::string filter;      // open-file dialogs
+  std::string filter;  // open-file dialogs
 };
 
 struct WindowTemplate {

@@ -24,9 +24,8 @@ std::vector<std::string> TwoDigitItems(int n) {
   return items;
 }
 
-UnitSpec Unit(UnitType type, const char* name, tvplat::UnitId parent, int page,
-              tvplat::Rect rect, bool shown, const char* caption,
-              std::vector<tvplat::EventBinding> events = {}) {
+UnitSpec Unit(UnitType type, const char* name, tvplat::UnitId parent, int page, tvplat::Rect rect,
+              bool shown, const char* caption, std::vector<tvplat::EventBinding> events = {}) {
   UnitSpec u;
   u.type = type;
   u.name = name;
@@ -56,7 +55,8 @@ tvplat::WindowTemplate Build() {
                     {{E::ToolBarButtonClicked, "OnToolBarButtonClicked"}});
   const char* weekdays[] = {"星期日", " 星期一 ", "星期二", "星期三", "星期四", "星期五", "星期六"};
   u[工具条1].tools.push_back({ToolButtonKind::Separator, "", 0, ""});
-  for (const char* d : weekdays) u[工具条1].tools.push_back({ToolButtonKind::CheckGroup, d, 1, "weekday"});
+  for (const char* d : weekdays)
+    u[工具条1].tools.push_back({ToolButtonKind::CheckGroup, d, 1, "weekday"});
   u[工具条1].tools.push_back({ToolButtonKind::Separator, "", 0, ""});
   u[工具条1].tools.push_back({ToolButtonKind::CheckGroup, "方案设置", 2, "settings"});
   u[工具条1].tools.push_back({ToolButtonKind::Separator, "", 0, ""});
@@ -74,7 +74,8 @@ tvplat::WindowTemplate Build() {
                        {E::GridEditBegun, "OnGridEditBegun"},
                        {E::GridEditEnded, "OnGridEditEnded"},
                        {E::GridListItemChosen, "OnGridListItemChosen"}});
-  u[媒体播放1] = Unit(T::MediaPlay, "媒体播放1", 选择夹1, TimetablePage, {232, 376, 48, 40}, false, "");
+  u[媒体播放1] =
+      Unit(T::MediaPlay, "媒体播放1", 选择夹1, TimetablePage, {232, 376, 48, 40}, false, "");
   u[时钟4] = Unit(T::Timer, "时钟4", 选择夹1, TimetablePage, none, false, "",
                   {{E::TimerElapsed, "OnCountdownTick"}});
   u[时钟6] = Unit(T::Timer, "时钟6", 选择夹1, TimetablePage, none, false, "",
@@ -84,8 +85,8 @@ tvplat::WindowTemplate Build() {
   u[时钟13] = Unit(T::Timer, "时钟13", 选择夹1, TimetablePage, none, false, "",
                    {{E::TimerElapsed, "OnMarqueeTick"}});
 
-  u[分组框2] = Unit(T::GroupBox, "分组框2", 选择夹1, SettingsPage, {31, 8, 576, 496}, true,
-                    " 系 统 设 置 ");
+  u[分组框2] =
+      Unit(T::GroupBox, "分组框2", 选择夹1, SettingsPage, {31, 8, 576, 496}, true, " 系 统 设 置 ");
   u[选择框_自动启动] = Unit(T::CheckBox, "选择框_自动启动", 分组框2, -1, {32, 29, 120, 24}, true,
                             "本软件随系统启动", {{E::CheckBoxClicked, "OnAutoStartToggled"}});
   u[标签18] = Unit(T::Label, "标签18", 分组框2, -1, {392, 32, 50, 20}, true, "皮肤风格");
@@ -94,15 +95,17 @@ tvplat::WindowTemplate Build() {
   u[组合框_皮肤].items = {"系统风格", "蓝色格调", "橘色风格", "银前景色", "彩虹出轴",
                           "孔雀开屏", "溥雾浓云", "熊熊火焰", "雨后初晴"};
   u[标签2] = Unit(T::Label, "标签2", 分组框2, -1, {393, 76, 56, 24}, true, "方案选择");
-  u[组合框1] = Unit(T::ComboBox, "组合框1", 分组框2, -1, {450, 77, 112, 20}, true, "",
-                    {{E::ComboBoxCloseUp, "OnPlanChosen"}, {E::ComboBoxDropDown, "ReloadPlanList"}});
+  u[组合框1] =
+      Unit(T::ComboBox, "组合框1", 分组框2, -1, {450, 77, 112, 20}, true, "",
+           {{E::ComboBoxCloseUp, "OnPlanChosen"}, {E::ComboBoxDropDown, "ReloadPlanList"}});
   u[按钮6] = Unit(T::Button, "按钮6", 分组框2, -1, {382, 126, 63, 23}, true, "新建方案",
                   {{E::ButtonClicked, "CreatePlan"}});
   u[编辑框3] = Unit(T::EditBox, "编辑框3", 分组框2, -1, {451, 125, 109, 24}, true, "");
   u[编辑框4] = Unit(T::EditBox, "编辑框4", 分组框2, -1, {30, 380, 392, 112}, false, "");
   u[编辑框4].multiLine = true;
 
-  u[分组框3] = Unit(T::GroupBox, "分组框3", 分组框2, -1, {22, 62, 282, 98}, true, "定时关机时间点设置");
+  u[分组框3] =
+      Unit(T::GroupBox, "分组框3", 分组框2, -1, {22, 62, 282, 98}, true, "定时关机时间点设置");
   u[选择框3] = Unit(T::CheckBox, "选择框3", 分组框3, -1, {10, 12, 36, 78}, true, "开启定时关机",
                     {{E::CheckBoxClicked, "OnShutdownToggled"}});
   u[标签3] = Unit(T::Label, "标签3", 分组框3, -1, {66, 20, 16, 16}, true, "时");
@@ -135,8 +138,8 @@ tvplat::WindowTemplate Build() {
                       {{E::ButtonClicked, "ToggleRunning"}});
 
   u[状态条1] = Unit(T::StatusBar, "状态条1", MainWindow, -1, {0, 608, 594, 20}, true, "");
-  u[状态条1].parts = {{10, false, ""}, {5, true, ""},  {55, false, " 已运行"}, {5, true, ""},
-                      {300, false, ""}, {5, true, ""}, {55, false, "当前时间"}, {5, true, ""},
+  u[状态条1].parts = {{10, false, ""},  {5, true, ""},   {55, false, " 已运行"},  {5, true, ""},
+                      {300, false, ""}, {5, true, ""},   {55, false, "当前时间"}, {5, true, ""},
                       {30, false, ""},  {100, false, ""}};
 
   u[透明标签9] = Unit(T::TransLabel, "透明标签9", MainWindow, -1, {4, 615, 349, 24}, true, "");

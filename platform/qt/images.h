@@ -6,7 +6,7 @@
 
 namespace tvplat::qt {
 
-QIcon ProgramIcon();                      // 48 x 48 and 32 x 32
-QIcon ToolImage(const QString& name);     // 32 x 32: weekday, settings, hide, contact
+QIcon ProgramIcon();                   // 48 x 48 and 32 x 32
+QIcon ToolImage(const QString& name);  // 32 x 32: weekday, settings, hide, contact
 
 }  // namespace tvplat::qt

@@ -1,3 +1,5 @@
+#include "platform/qt/qt_runtime.h"
+
 #include <unistd.h>
 
 #include <QAction>
@@ -17,9 +19,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyledItemDelegate>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -40,7 +42,6 @@
 #include "platform/program.h"
 #include "platform/qt/images.h"
 #include "platform/qt/qt_backend.h"
-#include "platform/qt/qt_runtime.h"
 #include "platform/tray.h"
 
 namespace tvplat::qt {
@@ -103,7 +104,8 @@ class UnitGrid : public QTableWidget {
  protected:
   void closeEditor(QWidget* e, QAbstractItemDelegate::EndEditHint hint) override {
     // Tab does not open the next cell's editor: each edit begins and ends on its own.
-    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem)
       hint = QAbstractItemDelegate::NoHint;
     bool open = e && e == editor;
     QTableWidget::closeEditor(e, hint);
@@ -140,7 +142,8 @@ class GridDelegate : public QStyledItemDelegate {
       UnitId id = id_;
       connect(combo, &QComboBox::activated, combo, [combo, id, row, column](int i) {
         combo->setEditText(combo->itemText(i));
-        DispatchEvent(id, EventKind::GridListItemChosen, EventArgs{row, column, FromQt(combo->itemText(i))});
+        DispatchEvent(id, EventKind::GridListItemChosen,
+                      EventArgs{row, column, FromQt(combo->itemText(i))});
       });
       editor = combo;
     } else {
@@ -156,7 +159,8 @@ class GridDelegate : public QStyledItemDelegate {
     }
     QStyledItemDelegate::setEditorData(editor, index);
   }
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
       model->setData(index, combo->currentText(), Qt::EditRole);
       return;
@@ -173,7 +177,8 @@ class GridDelegate : public QStyledItemDelegate {
 
 // A caption that does not fit one line of a narrow check box is broken into lines.
 QString WrapCaption(const QString& text, const QFontMetrics& fm, int width, int height) {
-  if (width <= 0 || fm.horizontalAdvance(text) <= width || height < 2 * fm.lineSpacing()) return text;
+  if (width <= 0 || fm.horizontalAdvance(text) <= width || height < 2 * fm.lineSpacing())
+    return text;
   QString out, line;
   for (QChar c : text) {
     if (!line.isEmpty() && fm.horizontalAdvance(line + c) > width) {
@@ -187,16 +192,23 @@ QString WrapCaption(const QString& text, const QFontMetrics& fm, int width, int 
 
 Qt::Alignment AlignmentOf(int mode) {
   switch (mode) {
-    case 1: return Qt::AlignLeft | Qt::AlignVCenter;
-    case 3: return Qt::AlignRight | Qt::AlignVCenter;
-    default: return Qt::AlignCenter;
+    case 1:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+    case 3:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    default:
+      return Qt::AlignCenter;
   }
 }
 
 }  // namespace
 
-QString ToQt(const std::string& gbk) { return QString::fromStdString(Utf8FromSystem(gbk)); }
-std::string FromQt(const QString& text) { return SystemFromUtf8(text.toStdString()); }
+QString ToQt(const std::string& gbk) {
+  return QString::fromStdString(Utf8FromSystem(gbk));
+}
+std::string FromQt(const QString& text) {
+  return SystemFromUtf8(text.toStdString());
+}
 
 struct QtRuntime::Unit {
   UnitSpec spec;
@@ -223,7 +235,9 @@ void InstallQtRuntime(int argc, char** argv) {
   InstallRuntime(g_qt);
 }
 
-QtRuntime& InstalledQtRuntime() { return *g_qt; }
+QtRuntime& InstalledQtRuntime() {
+  return *g_qt;
+}
 
 QtRuntime::QtRuntime(int argc, char** argv) : argc_(argc), argv_(argv) {}
 QtRuntime::~QtRuntime() = default;
@@ -235,7 +249,9 @@ QtRuntime::Unit& QtRuntime::U(UnitId id) {
   }
   return *units_[id];
 }
-const QtRuntime::Unit& QtRuntime::U(UnitId id) const { return const_cast<QtRuntime*>(this)->U(id); }
+const QtRuntime::Unit& QtRuntime::U(UnitId id) const {
+  return const_cast<QtRuntime*>(this)->U(id);
+}
 
 QWidget* QtRuntime::Widget(UnitId unit) const {
   if (unit < 0 || unit >= static_cast<int>(units_.size())) return nullptr;
@@ -245,7 +261,7 @@ QWidget* QtRuntime::Widget(UnitId unit) const {
 QAction* QtRuntime::ToolAction(UnitId toolbar, int position) const {
   const Unit& u = U(toolbar);
   return position >= 0 && position < static_cast<int>(u.actions.size()) ? u.actions[position]
-                                                                          : nullptr;
+                                                                        : nullptr;
 }
 
 void QtRuntime::Start() {
@@ -280,15 +296,20 @@ void QtRuntime::Start() {
 QWidget* QtRuntime::ParentWidget(UnitId unit) const {
   const Unit& u = U(unit);
   const Unit& p = U(u.spec.parent);
-  if (p.spec.type == UnitType::Tab) return static_cast<QTabWidget*>(p.widget.data())->widget(u.spec.page);
+  if (p.spec.type == UnitType::Tab)
+    return static_cast<QTabWidget*>(p.widget.data())->widget(u.spec.page);
   return p.widget;
 }
 
 void QtRuntime::ApplyCaption(Unit& u) {
   QString text = ToQt(u.caption);
   switch (u.spec.type) {
-    case UnitType::Window: u.widget->setWindowTitle(text); break;
-    case UnitType::Button: static_cast<QPushButton*>(u.widget.data())->setText(text); break;
+    case UnitType::Window:
+      u.widget->setWindowTitle(text);
+      break;
+    case UnitType::Button:
+      static_cast<QPushButton*>(u.widget.data())->setText(text);
+      break;
     case UnitType::CheckBox: {
       auto* box = static_cast<QCheckBox*>(u.widget.data());
       QStyle* st = box->style();
@@ -309,13 +330,18 @@ void QtRuntime::ApplyCaption(Unit& u) {
       break;
     }
     case UnitType::Label:
-    case UnitType::TransLabel: static_cast<QLabel*>(u.widget.data())->setText(text); break;
-    case UnitType::GroupBox: static_cast<QGroupBox*>(u.widget.data())->setTitle(text); break;
+    case UnitType::TransLabel:
+      static_cast<QLabel*>(u.widget.data())->setText(text);
+      break;
+    case UnitType::GroupBox:
+      static_cast<QGroupBox*>(u.widget.data())->setTitle(text);
+      break;
     case UnitType::EditBox:
       if (auto* e = qobject_cast<QLineEdit*>(u.widget.data())) e->setText(text);
       if (auto* e = qobject_cast<QPlainTextEdit*>(u.widget.data())) e->setPlainText(text);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -337,14 +363,16 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
     }
     case UnitType::Button: {
       auto* b = new QPushButton(parent);
-      connect(b, &QPushButton::clicked, this, [id] { DispatchEvent(id, EventKind::ButtonClicked); });
+      connect(b, &QPushButton::clicked, this,
+              [id] { DispatchEvent(id, EventKind::ButtonClicked); });
       w = b;
       break;
     }
     case UnitType::CheckBox: {
       auto* b = new QCheckBox(parent);
       // clicked comes after the mark changed, and only from the operator.
-      connect(b, &QCheckBox::clicked, this, [id] { DispatchEvent(id, EventKind::CheckBoxClicked); });
+      connect(b, &QCheckBox::clicked, this,
+              [id] { DispatchEvent(id, EventKind::CheckBoxClicked); });
       w = b;
       break;
     }
@@ -374,7 +402,9 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
       w = l;
       break;
     }
-    case UnitType::GroupBox: w = new QGroupBox(parent); break;
+    case UnitType::GroupBox:
+      w = new QGroupBox(parent);
+      break;
     case UnitType::Tab: {
       auto* t = new QTabWidget(parent);
       for (int i = 0; i < spec.pageCount; ++i) t->addTab(new QWidget, QString());
@@ -403,7 +433,8 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
           if (b.kind == ToolButtonKind::CheckGroup) {
             // A check-group button stays checked when clicked again and unchecks the others.
             for (size_t k = 0; k < bu.spec.tools.size(); ++k)
-              if (bu.spec.tools[k].kind == ToolButtonKind::CheckGroup && bu.spec.tools[k].group == b.group)
+              if (bu.spec.tools[k].kind == ToolButtonKind::CheckGroup &&
+                  bu.spec.tools[k].group == b.group)
                 bu.actions[k]->setChecked(static_cast<int>(k) == pos);
           }
           DispatchEvent(id, EventKind::ToolBarButtonClicked, EventArgs{pos, 0, {}});
@@ -456,7 +487,8 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
       break;
     }
     case UnitType::MediaPlay:
-    case UnitType::CommonDlg: break;  // no place on screen
+    case UnitType::CommonDlg:
+      break;  // no place on screen
   }
   u.widget = w;
   if (!w) return;
@@ -563,7 +595,9 @@ DateTime QtRuntime::Now() {
   return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-void QtRuntime::Delay(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+void QtRuntime::Delay(int ms) {
+  QThread::msleep(static_cast<unsigned long>(ms));
+}
 
 void QtRuntime::CentreWindow() {
   QWidget* w = U(0).widget;
@@ -674,7 +708,9 @@ void QtRuntime::FocusUnit(UnitId unit) {
   if (U(unit).widget) U(unit).widget->setFocus(Qt::OtherFocusReason);
 }
 
-UnitHandle QtRuntime::GetUnitHandle(UnitId unit) { return MakeUnitHandle(unit); }
+UnitHandle QtRuntime::GetUnitHandle(UnitId unit) {
+  return MakeUnitHandle(unit);
+}
 
 bool QtRuntime::IsWindow(UnitHandle h) {
   if (built_)
@@ -712,7 +748,8 @@ void QtRuntime::SetPartText(UnitId bar, int part, const std::string& text) {
 }
 std::string QtRuntime::PartText(UnitId bar, int part) {
   Unit& u = U(bar);
-  return part >= 0 && part < static_cast<int>(u.partTexts.size()) ? u.partTexts[part] : std::string();
+  return part >= 0 && part < static_cast<int>(u.partTexts.size()) ? u.partTexts[part]
+                                                                  : std::string();
 }
 
 bool QtRuntime::CheckBoxChecked(UnitId box) {
@@ -726,7 +763,9 @@ void QtRuntime::SetCheckBoxChecked(UnitId box, bool checked) {
   }
 }
 
-static QComboBox* Combo(QWidget* w) { return qobject_cast<QComboBox*>(w); }
+static QComboBox* Combo(QWidget* w) {
+  return qobject_cast<QComboBox*>(w);
+}
 
 int QtRuntime::ComboIndex(UnitId box) {
   QComboBox* c = Combo(U(box).widget);
@@ -761,7 +800,9 @@ void QtRuntime::ComboClear(UnitId box) {
   }
 }
 
-static QTableWidget* Table(QWidget* w) { return qobject_cast<QTableWidget*>(w); }
+static QTableWidget* Table(QWidget* w) {
+  return qobject_cast<QTableWidget*>(w);
+}
 
 int QtRuntime::GridRows(UnitId g) {
   QTableWidget* t = Table(U(g).widget);
@@ -851,10 +892,16 @@ void QtRuntime::SetCursor(UnitId g, int row, int column) {
     t->setCurrentCell(row - 1, column - 1);
   }
 }
-void QtRuntime::SetColumnType(UnitId g, int column, int kind) { U(g).columnTypes[column] = kind; }
-void QtRuntime::AddListItem(UnitId g, const std::string& text) { U(g).listItems.push_back(text); }
+void QtRuntime::SetColumnType(UnitId g, int column, int kind) {
+  U(g).columnTypes[column] = kind;
+}
+void QtRuntime::AddListItem(UnitId g, const std::string& text) {
+  U(g).listItems.push_back(text);
+}
 
-int QtRuntime::TimerPeriod(UnitId timer) { return U(timer).period; }
+int QtRuntime::TimerPeriod(UnitId timer) {
+  return U(timer).period;
+}
 void QtRuntime::SetTimerPeriod(UnitId timer, int ms) {
   Unit& u = U(timer);
   u.period = ms;
@@ -880,26 +927,44 @@ int QtRuntime::MessageBox(const std::string& text, int flags, const std::string&
   CloseGridEditors();  // the box takes the focus from an open editor, synchronously
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   switch (flags & 0xF0) {
-    case 0x10: icon = QMessageBox::Critical; break;
-    case 0x20: icon = QMessageBox::Question; break;
-    case 0x30: icon = QMessageBox::Warning; break;
-    case 0x40: icon = QMessageBox::Information; break;
+    case 0x10:
+      icon = QMessageBox::Critical;
+      break;
+    case 0x20:
+      icon = QMessageBox::Question;
+      break;
+    case 0x30:
+      icon = QMessageBox::Warning;
+      break;
+    case 0x40:
+      icon = QMessageBox::Information;
+      break;
   }
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   switch (flags & 0xF) {
-    case 1: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case 3: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
-    case kBoxYesNo: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case 1:
+      buttons = QMessageBox::Ok | QMessageBox::Cancel;
+      break;
+    case 3:
+      buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      break;
+    case kBoxYesNo:
+      buttons = QMessageBox::Yes | QMessageBox::No;
+      break;
   }
   QString body = ToQt(text);
   body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   QMessageBox box(icon, ToQt(title), body, buttons);
   box.setWindowModality(Qt::ApplicationModal);
   switch (box.exec()) {
-    case QMessageBox::Yes: return kAnswerYes;
-    case QMessageBox::No: return kAnswerNo;
-    case QMessageBox::Cancel: return kAnswerCancel;
-    default: return kAnswerOk;
+    case QMessageBox::Yes:
+      return kAnswerYes;
+    case QMessageBox::No:
+      return kAnswerNo;
+    case QMessageBox::Cancel:
+      return kAnswerCancel;
+    default:
+      return kAnswerOk;
   }
 }
 
@@ -933,13 +998,18 @@ void QtRuntime::OnTrayActivated(int reason) {
   if (!built_) return;
   auto raise = [](int kind) { DispatchEvent(0, EventKind::TrayIconEvent, EventArgs{kind, 0, {}}); };
   switch (static_cast<QSystemTrayIcon::ActivationReason>(reason)) {
-    case QSystemTrayIcon::Trigger: raise(kTrayLeftUp); break;
+    case QSystemTrayIcon::Trigger:
+      raise(kTrayLeftUp);
+      break;
     case QSystemTrayIcon::DoubleClick:
       raise(kTrayLeftDouble);
       if (built_) raise(kTrayLeftUp);
       break;
-    case QSystemTrayIcon::Context: raise(kTrayRightUp); break;
-    default: break;
+    case QSystemTrayIcon::Context:
+      raise(kTrayRightUp);
+      break;
+    default:
+      break;
   }
 }
 

@@ -20,7 +20,9 @@ std::unique_ptr<SimRuntime> g_installed;
 
 }  // namespace
 
-SimRuntime::SimRuntime() { SetNow(DateTime{2024, 9, 2, 8, 0, 0}); }
+SimRuntime::SimRuntime() {
+  SetNow(DateTime{2024, 9, 2, 8, 0, 0});
+}
 SimRuntime::~SimRuntime() = default;
 
 SimRuntime& SimRuntime::Install() {
@@ -116,7 +118,9 @@ void SimRuntime::Raise(UnitId unit, EventKind kind, const EventArgs& args) {
   if (built_) Dispatch(unit, kind, args);
 }
 
-void SimRuntime::ClickButton(UnitId button) { Raise(button, EventKind::ButtonClicked); }
+void SimRuntime::ClickButton(UnitId button) {
+  Raise(button, EventKind::ButtonClicked);
+}
 
 void SimRuntime::ClickCheckBox(UnitId box) {
   if (!built_) return;
@@ -156,15 +160,22 @@ void SimRuntime::ClickTray(TrayClick click) {
   if (!built_ || !trayShown_) return;
   std::vector<int> kinds;
   switch (click) {
-    case TrayClick::Left: kinds = {kTrayLeftUp}; break;
-    case TrayClick::Double: kinds = {kTrayLeftUp, kTrayLeftDouble, kTrayLeftUp}; break;
-    case TrayClick::Right: kinds = {kTrayRightUp}; break;
+    case TrayClick::Left:
+      kinds = {kTrayLeftUp};
+      break;
+    case TrayClick::Double:
+      kinds = {kTrayLeftUp, kTrayLeftDouble, kTrayLeftUp};
+      break;
+    case TrayClick::Right:
+      kinds = {kTrayRightUp};
+      break;
   }
   for (int k : kinds) Raise(0, EventKind::TrayIconEvent, EventArgs{k, 0, {}});
 }
 
 void SimRuntime::SendLabelMessage(UnitId label, int message, int first, int second) {
-  if (message == kLabelToggleMessage) Raise(label, EventKind::LabelNotify, EventArgs{first, second, {}});
+  if (message == kLabelToggleMessage)
+    Raise(label, EventKind::LabelNotify, EventArgs{first, second, {}});
 }
 
 void SimRuntime::CloseWindow() {
@@ -177,7 +188,9 @@ void SimRuntime::CloseWindow() {
   for (SimUnit& u : units_) u.period = 0;
 }
 
-Rect SimRuntime::UnitRect(UnitId unit) { return U(unit).rect; }
+Rect SimRuntime::UnitRect(UnitId unit) {
+  return U(unit).rect;
+}
 void SimRuntime::MoveUnit(UnitId unit, const Rect& r) {
   if (U(unit).type == UnitType::Window) return;  // fixed size, centred
   U(unit).rect = r;
@@ -192,12 +205,22 @@ bool SimRuntime::Shown(UnitId unit) const {
   return true;
 }
 
-bool SimRuntime::UnitVisible(UnitId unit) { return unit >= 0 && unit < (int)units_.size() && Shown(unit); }
-void SimRuntime::SetUnitVisible(UnitId unit, bool visible) { U(unit).visible = visible; }
-std::string SimRuntime::UnitCaption(UnitId unit) { return U(unit).caption; }
-void SimRuntime::SetUnitCaption(UnitId unit, const std::string& c) { U(unit).caption = c; }
+bool SimRuntime::UnitVisible(UnitId unit) {
+  return unit >= 0 && unit < (int)units_.size() && Shown(unit);
+}
+void SimRuntime::SetUnitVisible(UnitId unit, bool visible) {
+  U(unit).visible = visible;
+}
+std::string SimRuntime::UnitCaption(UnitId unit) {
+  return U(unit).caption;
+}
+void SimRuntime::SetUnitCaption(UnitId unit, const std::string& c) {
+  U(unit).caption = c;
+}
 // Any unit taking the focus takes it from an open grid editor.
-void SimRuntime::FocusUnit(UnitId unit) { CloseEditors(); }
+void SimRuntime::FocusUnit(UnitId unit) {
+  CloseEditors();
+}
 
 void SimRuntime::CloseEditor(UnitId grid, bool store) {
   SimUnit& u = U(grid);
@@ -237,9 +260,13 @@ void SimRuntime::ChooseListItem(UnitId grid, const std::string& item) {
   Dispatch(grid, EventKind::GridListItemChosen, EventArgs{u.editRow, u.editColumn, item});
 }
 
-void SimRuntime::CancelEdit(UnitId grid) { CloseEditor(grid, false); }
+void SimRuntime::CancelEdit(UnitId grid) {
+  CloseEditor(grid, false);
+}
 
-UnitHandle SimRuntime::GetUnitHandle(UnitId unit) { return MakeUnitHandle(unit); }
+UnitHandle SimRuntime::GetUnitHandle(UnitId unit) {
+  return MakeUnitHandle(unit);
+}
 bool SimRuntime::IsWindow(UnitHandle h) {
   if (foreign_.count(h)) return true;
   if (!built_) return false;
@@ -248,7 +275,9 @@ bool SimRuntime::IsWindow(UnitHandle h) {
   return false;
 }
 
-int SimRuntime::TabCurrentPage(UnitId tab) { return U(tab).currentPage; }
+int SimRuntime::TabCurrentPage(UnitId tab) {
+  return U(tab).currentPage;
+}
 void SimRuntime::SetTabCurrentPage(UnitId tab, int page) {
   if (page >= 0 && page < LoadedTemplate().units[tab].pageCount) U(tab).currentPage = page;
 }
@@ -274,20 +303,38 @@ std::string SimRuntime::PartText(UnitId bar, int part) {
   return part >= 0 && part < (int)u.parts.size() ? u.parts[part] : std::string();
 }
 
-bool SimRuntime::CheckBoxChecked(UnitId box) { return U(box).checked; }
-void SimRuntime::SetCheckBoxChecked(UnitId box, bool c) { U(box).checked = c; }
-int SimRuntime::ComboIndex(UnitId box) { return U(box).index; }
-void SimRuntime::SetComboIndex(UnitId box, int index) { U(box).index = index; }
-int SimRuntime::ComboCount(UnitId box) { return static_cast<int>(U(box).items.size()); }
-std::string SimRuntime::ComboItem(UnitId box, int index) { return U(box).items.at(index); }
-void SimRuntime::ComboAdd(UnitId box, const std::string& text) { U(box).items.push_back(text); }
+bool SimRuntime::CheckBoxChecked(UnitId box) {
+  return U(box).checked;
+}
+void SimRuntime::SetCheckBoxChecked(UnitId box, bool c) {
+  U(box).checked = c;
+}
+int SimRuntime::ComboIndex(UnitId box) {
+  return U(box).index;
+}
+void SimRuntime::SetComboIndex(UnitId box, int index) {
+  U(box).index = index;
+}
+int SimRuntime::ComboCount(UnitId box) {
+  return static_cast<int>(U(box).items.size());
+}
+std::string SimRuntime::ComboItem(UnitId box, int index) {
+  return U(box).items.at(index);
+}
+void SimRuntime::ComboAdd(UnitId box, const std::string& text) {
+  U(box).items.push_back(text);
+}
 void SimRuntime::ComboClear(UnitId box) {
   U(box).items.clear();
   U(box).index = -1;
 }
 
-int SimRuntime::GridRows(UnitId g) { return U(g).rows; }
-int SimRuntime::GridColumns(UnitId g) { return U(g).columns; }
+int SimRuntime::GridRows(UnitId g) {
+  return U(g).rows;
+}
+int SimRuntime::GridColumns(UnitId g) {
+  return U(g).columns;
+}
 static void DropOutside(SimUnit& u) {
   for (auto it = u.cells.begin(); it != u.cells.end();)
     it = (it->first.first >= u.rows || it->first.second >= u.columns) ? u.cells.erase(it) : ++it;
@@ -301,23 +348,37 @@ void SimRuntime::SetGridColumns(UnitId g, int columns) {
   U(g).columns = columns;
   DropOutside(U(g));
 }
-void SimRuntime::SetColumnWidth(UnitId g, int c, int w) { U(g).columnWidths[c] = w; }
-void SimRuntime::SetCellAlignment(UnitId g, int r, int c, int mode) { U(g).alignment[{r, c}] = mode; }
-void SimRuntime::SetCell(UnitId g, int r, int c, const std::string& text) { U(g).cells[{r, c}] = text; }
+void SimRuntime::SetColumnWidth(UnitId g, int c, int w) {
+  U(g).columnWidths[c] = w;
+}
+void SimRuntime::SetCellAlignment(UnitId g, int r, int c, int mode) {
+  U(g).alignment[{r, c}] = mode;
+}
+void SimRuntime::SetCell(UnitId g, int r, int c, const std::string& text) {
+  U(g).cells[{r, c}] = text;
+}
 std::string SimRuntime::Cell(UnitId g, int r, int c) {
   auto& cells = U(g).cells;
   auto it = cells.find({r, c});
   return it == cells.end() ? std::string() : it->second;
 }
-int SimRuntime::CursorRow(UnitId g) { return U(g).cursorRow; }
-int SimRuntime::CursorColumn(UnitId g) { return U(g).cursorColumn; }
+int SimRuntime::CursorRow(UnitId g) {
+  return U(g).cursorRow;
+}
+int SimRuntime::CursorColumn(UnitId g) {
+  return U(g).cursorColumn;
+}
 void SimRuntime::SetCursor(UnitId g, int r, int c) {
   CloseEditor(g, true);  // the focus leaves the edited cell
   U(g).cursorRow = r;
   U(g).cursorColumn = c;
 }
-void SimRuntime::SetColumnType(UnitId g, int c, int kind) { U(g).columnTypes[c] = kind; }
-void SimRuntime::AddListItem(UnitId g, const std::string& text) { U(g).listItems.push_back(text); }
+void SimRuntime::SetColumnType(UnitId g, int c, int kind) {
+  U(g).columnTypes[c] = kind;
+}
+void SimRuntime::AddListItem(UnitId g, const std::string& text) {
+  U(g).listItems.push_back(text);
+}
 int SimRuntime::CellAlignment(UnitId g, int r, int c) const {
   auto& a = units_.at(g).alignment;
   auto it = a.find({r, c});
@@ -329,7 +390,9 @@ int SimRuntime::ColumnWidth(UnitId g, int c) const {
   return it == w.end() ? 0 : it->second;
 }
 
-int SimRuntime::TimerPeriod(UnitId t) { return U(t).period; }
+int SimRuntime::TimerPeriod(UnitId t) {
+  return U(t).period;
+}
 void SimRuntime::SetTimerPeriod(UnitId t, int ms) {
   SimUnit& u = U(t);
   u.period = ms;

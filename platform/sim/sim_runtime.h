@@ -80,8 +80,8 @@ class SimRuntime : public Runtime {
   // The operator's actions
   void Raise(UnitId unit, EventKind kind, const EventArgs& args = {});
   void ClickButton(UnitId button);
-  void ClickCheckBox(UnitId box);                // the mark changes, then CheckBoxClicked
-  void ChooseComboItem(UnitId box, int index);   // drop-down, choice, close-up
+  void ClickCheckBox(UnitId box);               // the mark changes, then CheckBoxClicked
+  void ChooseComboItem(UnitId box, int index);  // drop-down, choice, close-up
   void ClickToolButton(UnitId toolbar, int position);
   void ClickTray(TrayClick click);
   void SendLabelMessage(UnitId label, int message, int first, int second);

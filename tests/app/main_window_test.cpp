@@ -1,4 +1,6 @@
 // The program frame and the main window's own handlers on the simulated backend.
+#include "app/main_window.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,21 +8,20 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_window.h"
 #include "app/program_entry.h"
 #include "app/program_variables.h"
 #include "dbengine/commands.h"
 #include "dbengine/errors.h"
 #include "dbengine/internal_fault.h"
-#include "platform/files.h"
-#include "platform/native_path.h"
-#include "resources/default_plan.h"
 #include "platform/endpoint.h"
+#include "platform/files.h"
 #include "platform/message_box.h"
+#include "platform/native_path.h"
 #include "platform/program.h"
 #include "platform/runtime.h"
 #include "platform/sim/sim_runtime.h"
 #include "platform/window.h"
+#include "resources/default_plan.h"
 #include "resources/main_window_template.h"
 #include "tests/platform/test_roots.h"
 
@@ -41,8 +42,7 @@ class MainWindowTest : public ::testing::Test {
     tvplat::RuntimeStart();
     InitGlobals();
     BindMainWindowHandlers();
-    tvdb::SetInternalFaultHandler(
-        [](const std::string& m) { tvplat::ShowInternalFaultBox(m); });
+    tvdb::SetInternalFaultHandler([](const std::string& m) { tvplat::ShowInternalFaultBox(m); });
   }
   void Load() { ASSERT_TRUE(tvplat::LoadStartWindow(MainWindowTemplate())); }
 
@@ -68,13 +68,11 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSize) {
   EXPECT_EQ(sim_->UnitRect(MainWindow).width, 650);
   EXPECT_EQ(sim_->UnitRect(MainWindow).height, 688);
   const std::pair<tvplat::UnitId, Rect> cases[] = {
-      {选择夹1, {1, 56, 648, 538}},
-      {高级表格1, {2, 1, 644, 538}},  // the tab's width less 4, its whole height
-      {分组框2, {2, 1, 638, 533}},    // 10 narrower and 5 less tall than the tab
-      {工具条1, {0, 0, 644, 55}},     // the others keep their design places
-      {按钮_运行, {545, 589, 97, 24}},
-      {状态条1, {0, 608, 594, 20}},
-      {选择框3, {10, 12, 36, 78}},
+      {选择夹1, {1, 56, 648, 538}},    {高级表格1, {2, 1, 644, 538}},  // the tab's width less 4,
+                                                                       // its whole height
+      {分组框2, {2, 1, 638, 533}},  // 10 narrower and 5 less tall than the tab
+      {工具条1, {0, 0, 644, 55}},   // the others keep their design places
+      {按钮_运行, {545, 589, 97, 24}}, {状态条1, {0, 608, 594, 20}},  {选择框3, {10, 12, 36, 78}},
   };
   for (const auto& [unit, rect] : cases) {
     EXPECT_EQ(sim_->UnitRect(unit), rect) << tvplat::LoadedTemplate().units[unit].name;
@@ -89,7 +87,7 @@ TEST_F(MainWindowTest, TrayClicksToggleOnlyOnTheLeftRelease) {
   };
   // Starting shown: a left click hides, a right click does nothing, a double click releases
   // the button twice and so leaves the window as it was.
-  const Case cases[] = {{TrayClick::Left, false}, {TrayClick::Right, false},
+  const Case cases[] = {{TrayClick::Left, false},   {TrayClick::Right, false},
                         {TrayClick::Double, false}, {TrayClick::Left, true},
                         {TrayClick::Double, true},  {TrayClick::Right, true}};
   for (const Case& c : cases) {
@@ -179,7 +177,8 @@ TEST_F(MainWindowTest, NormalEndClosesTheWindowAndFreesTheGlobals) {
 
 TEST_F(MainWindowTest, ClosingTheWindowClosesThePlanDatabase) {
   const auto& image = DefaultPlanDatabase();
-  std::filesystem::create_directories(tvplat::NativePath(tvplat::GetRunDirectory() + "/打铃方案数据"));
+  std::filesystem::create_directories(
+      tvplat::NativePath(tvplat::GetRunDirectory() + "/打铃方案数据"));
   std::string plan = tvplat::GetRunDirectory() + "/打铃方案数据/默认方案.edb";
   ASSERT_TRUE(tvplat::WriteFileBytes(plan, std::string(image.begin(), image.end())));
   sim_->SetLoopScript([&](SimRuntime& sim) {

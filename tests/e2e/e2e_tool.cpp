@@ -32,7 +32,8 @@ int Close(unsigned long window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "close") == 0) return Close(std::strtoul(argv[2], nullptr, 0));
+  if (argc == 3 && std::strcmp(argv[1], "close") == 0)
+    return Close(std::strtoul(argv[2], nullptr, 0));
   if (argc == 6 && std::strcmp(argv[1], "notify") == 0)
     return tvplat::SendEndpointMessage(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]),
                                        std::atoi(argv[5]))

@@ -105,9 +105,9 @@ TEST_F(Contract, ComboIndexWritesAreClamped) {
     int written, read;
   };
   const Case cases[] = {
-      {组合框_皮肤, 3, 3},  {组合框_皮肤, 8, 8},  {组合框_皮肤, 9, 8}, {组合框_皮肤, 1000, 8},
-      {组合框_皮肤, 0, 0},  {组合框_皮肤, -1, -1}, {组合框_皮肤, 2, 2}, {组合框_皮肤, -7, -1},
-      {组合框1, 0, -1},     {组合框1, 5, -1},       {组合框1, -1, -1},
+      {组合框_皮肤, 3, 3}, {组合框_皮肤, 8, 8},   {组合框_皮肤, 9, 8}, {组合框_皮肤, 1000, 8},
+      {组合框_皮肤, 0, 0}, {组合框_皮肤, -1, -1}, {组合框_皮肤, 2, 2}, {组合框_皮肤, -7, -1},
+      {组合框1, 0, -1},    {组合框1, 5, -1},      {组合框1, -1, -1},
   };
   for (const Case& c : cases) {
     tvplat::SetComboBoxCurrentIndex(c.box, c.written);
@@ -151,7 +151,7 @@ TEST_F(Contract, TabPagesShowTheirUnitsOnly) {
   tvplat::SetTabCurrentPage(选择夹1, SettingsPage);
   EXPECT_FALSE(tvplat::UnitVisible(高级表格1));
   EXPECT_TRUE(tvplat::UnitVisible(分组框2));
-  EXPECT_FALSE(tvplat::UnitVisible(编辑框4));  // hidden by design
+  EXPECT_FALSE(tvplat::UnitVisible(编辑框4));   // hidden by design
   EXPECT_TRUE(tvplat::UnitVisible(按钮_运行));  // not on the tab
   tvplat::SetTabCurrentPage(选择夹1, TimetablePage);
   EXPECT_TRUE(tvplat::UnitVisible(高级表格1));

@@ -1,4 +1,6 @@
 // Unit endpoints: reachable by the same user only.
+#include "platform/endpoint.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -8,7 +10,6 @@
 
 #include <filesystem>
 
-#include "platform/endpoint.h"
 #include "tests/platform/test_roots.h"
 
 namespace tvplat {

@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTableWidget>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "platform/message_box.h"
@@ -51,12 +51,16 @@ class QtDriver : public ContractDriver {
     QSystemTrayIcon* tray = Rt().TrayIcon();
     // The reasons the toolkit reports for a click on the icon.
     switch (click) {
-      case Click::Left: emit tray->activated(QSystemTrayIcon::Trigger); break;
+      case Click::Left:
+        emit tray->activated(QSystemTrayIcon::Trigger);
+        break;
       case Click::Double:
         emit tray->activated(QSystemTrayIcon::Trigger);
         emit tray->activated(QSystemTrayIcon::DoubleClick);
         break;
-      case Click::Right: emit tray->activated(QSystemTrayIcon::Context); break;
+      case Click::Right:
+        emit tray->activated(QSystemTrayIcon::Context);
+        break;
     }
   }
   void AnswerNextBoxAfter(int ms, int answer, std::function<void()> whileOpen) override {

@@ -19,7 +19,9 @@ class SimDriver : public ContractDriver {
   void RunFor(int ms) override { sim_->RunFor(ms); }
   int64_t ElapsedMs() override { return sim_->NowMs(); }
   void ClickCheckBox(tvplat::UnitId box) override { sim_->ClickCheckBox(box); }
-  void ChooseComboItem(tvplat::UnitId box, int index) override { sim_->ChooseComboItem(box, index); }
+  void ChooseComboItem(tvplat::UnitId box, int index) override {
+    sim_->ChooseComboItem(box, index);
+  }
   void ClickTray(Click click) override {
     sim_->ClickTray(click == Click::Left     ? tvplat::sim::TrayClick::Left
                     : click == Click::Double ? tvplat::sim::TrayClick::Double
@@ -36,7 +38,9 @@ class SimDriver : public ContractDriver {
 
   void BeginEdit(tvplat::UnitId g, int r, int c) override { sim_->BeginEdit(g, r, c); }
   void TypeInEditor(tvplat::UnitId g, const std::string& t) override { sim_->TypeInEditor(g, t); }
-  void ChooseListItem(tvplat::UnitId g, const std::string& t) override { sim_->ChooseListItem(g, t); }
+  void ChooseListItem(tvplat::UnitId g, const std::string& t) override {
+    sim_->ChooseListItem(g, t);
+  }
   void CancelEdit(tvplat::UnitId g) override { sim_->CancelEdit(g); }
 
  private:

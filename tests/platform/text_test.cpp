@@ -1,16 +1,25 @@
 // The runtime text operations under the GBK scanning rule.
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "platform/text.h"
 
 namespace tvplat {
 namespace {
 
 TEST(TextOps, ToInteger) {
   const std::pair<const char*, int> cases[] = {
-      {"30", 30},       {"  -12abc", -12}, {"+7", 7},   {"30秒", 30}, {"", 0},
-      {"abc", 0},       {"１２", 12},      {"1２3", 123}, {"\t5", 5},  {"99999999999", 2147483647},
+      {"30", 30},
+      {"  -12abc", -12},
+      {"+7", 7},
+      {"30秒", 30},
+      {"", 0},
+      {"abc", 0},
+      {"１２", 12},
+      {"1２3", 123},
+      {"\t5", 5},
+      {"99999999999", 2147483647},
       {"-99999999999", -2147483647 - 1},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(ToInteger(text), value) << text;
@@ -22,7 +31,10 @@ TEST(TextOps, FindTextNeverMatchesInsideADoubleByteCharacter) {
   EXPECT_EQ(FindText("abc", ""), -1);
   EXPECT_EQ(FindText("ABC", "b"), -1);  // case-sensitive
   // "陛" is 0xB1 0xDD and "\" is 0x5C: the second byte of "\x81\x5C" must not match.
-  EXPECT_EQ(FindText("\x81\x5C" "a\\", "\\"), 4);
+  EXPECT_EQ(FindText("\x81\x5C"
+                     "a\\",
+                     "\\"),
+            4);
   EXPECT_EQ(FindText("音乐\\a", "\\"), 5);
 }
 
