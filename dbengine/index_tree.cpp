@@ -547,7 +547,11 @@ class Tree {
 
 }  // namespace
 
-DbErrorCode InsertKey(IndexAccess& access, const uint8_t* key, int32_t record, bool convert) {
+namespace {
+
+// One tree step inside the update bracket; the step's failure wins over the bracket's end.
+template <class Step>
+DbErrorCode InUpdateBracket(IndexAccess& access, const uint8_t* key, bool convert, Step step) {
   DbErrorCode rc = access.BeginIndexUpdate();
   if (rc != DbOk) return rc;
   DbErrorCode r;
@@ -556,7 +560,7 @@ DbErrorCode InsertKey(IndexAccess& access, const uint8_t* key, int32_t record, b
     if (convert) key = NormaliseTextKey(key, &form, access.Info());
     Tree tree(access);
     r = tree.Init();
-    if (r == DbOk) r = tree.Insert(key, record);
+    if (r == DbOk) r = step(tree, key);
   } catch (const std::bad_alloc&) {
     r = DbErrOutOfMemory;
   }
@@ -564,21 +568,16 @@ DbErrorCode InsertKey(IndexAccess& access, const uint8_t* key, int32_t record, b
   return r != DbOk ? r : e;
 }
 
+}  // namespace
+
+DbErrorCode InsertKey(IndexAccess& access, const uint8_t* key, int32_t record, bool convert) {
+  return InUpdateBracket(access, key, convert,
+                         [record](Tree& tree, const uint8_t* k) { return tree.Insert(k, record); });
+}
+
 DbErrorCode DeleteKey(IndexAccess& access, const uint8_t* key, int32_t record, bool convert) {
-  DbErrorCode rc = access.BeginIndexUpdate();
-  if (rc != DbOk) return rc;
-  DbErrorCode r;
-  try {
-    std::vector<uint8_t> form;
-    if (convert) key = NormaliseTextKey(key, &form, access.Info());
-    Tree tree(access);
-    r = tree.Init();
-    if (r == DbOk) r = tree.Delete(key, record);
-  } catch (const std::bad_alloc&) {
-    r = DbErrOutOfMemory;
-  }
-  DbErrorCode e = access.EndIndexUpdate();
-  return r != DbOk ? r : e;
+  return InUpdateBracket(access, key, convert,
+                         [record](Tree& tree, const uint8_t* k) { return tree.Delete(k, record); });
 }
 
 DbErrorCode UpdateKey(IndexAccess& access, const uint8_t* oldKey, const uint8_t* newKey,

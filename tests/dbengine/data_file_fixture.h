@@ -213,4 +213,13 @@ struct TempDir {
   std::string path;
 };
 
+// Whether another opener could take the whole file now, i.e. nobody left a lock behind.
+inline bool WholeFileFree(const std::string& path) {
+  EngineFile other;
+  if (other.Open(path, FileAccess::ReadWrite, FileShare::DenyNone) != 0) return false;
+  const bool free = other.LockRange(0, 0x7FFFFFFF) == 0;
+  other.UnlockRange(0, 0x7FFFFFFF);
+  return free;
+}
+
 }  // namespace tvdb::fixture

@@ -25,14 +25,6 @@ class DatabaseOpen : public ::testing::Test {
                    bool readOnly = false, int share = 0) {
     return db.OpenDatabaseFiles(path, password, readOnly, share, nullptr, nullptr);
   }
-  // Whether another opener could take the whole file now, i.e. the open left no lock behind.
-  bool WholeFileFree(const std::string& path) {
-    EngineFile other;
-    if (other.Open(path, FileAccess::ReadWrite, FileShare::DenyNone) != 0) return false;
-    const bool free = other.LockRange(0, 0x7FFFFFFF) == 0;
-    other.UnlockRange(0, 0x7FFFFFFF);
-    return free;
-  }
   TempDir dir;
 };
 

@@ -43,13 +43,6 @@ class IndexOpen : public ::testing::Test {
   DbErrorCode Open(Database& db, std::vector<std::string> names, bool readOnly = false) {
     return db.OpenDatabaseFiles(dir.File("db.edb"), nullptr, readOnly, 0, nullptr, &names);
   }
-  bool WholeFileFree(const std::string& path) {
-    EngineFile other;
-    if (other.Open(path, FileAccess::ReadWrite, FileShare::DenyNone) != 0) return false;
-    const bool free = other.LockRange(0, 0x7FFFFFFF) == 0;
-    other.UnlockRange(0, 0x7FFFFFFF);
-    return free;
-  }
   TempDir dir;
 };
 

@@ -205,7 +205,9 @@ TEST_F(IndexTree, PageCacheEvictsInThrees) {
   const uint64_t written = IndexTraffic().pagesWritten;
   for (int n = 1; n <= 18; ++n) {
     ASSERT_EQ(a.ReadPage(n, buf.data()), DbOk);
-    if (n == 2) ASSERT_EQ(a.WritePage(n, buf.data()), DbOk);
+    if (n == 2) {
+      ASSERT_EQ(a.WritePage(n, buf.data()), DbOk);
+    }
   }
   EXPECT_EQ(a.CachedPageCount(), 18);
   EXPECT_TRUE(a.CachedPageDirty(1));
