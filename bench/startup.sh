@@ -42,7 +42,7 @@ start() {
   "$tmp/program/tollvane" >/dev/null 2>&1 &
   app=$!
   for _ in $(seq 2000); do
-    w=$(xdotool search --onlyvisible --pid "$app" --name "Tollvane" 2>/dev/null | head -1)
+    w=$(xdotool search --all --onlyvisible --pid "$app" --name "系统" 2>/dev/null | head -1)
     [ -n "$w" ] && break
     sleep 0.005
   done

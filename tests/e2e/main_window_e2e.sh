@@ -52,7 +52,7 @@ app=$!
 
 window=""
 for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --pid "$app" --name "$caption" 2>/dev/null | head -1)
+  window=$(xdotool search --all --onlyvisible --pid "$app" --name "$caption" 2>/dev/null | head -1)
   [ -n "$window" ] && break
   kill -0 "$app" 2>/dev/null || fail "the program ended before its window was shown"
   sleep 0.1

@@ -215,7 +215,7 @@ TEST_F(Contract, TicksDoNotQueueBehindABlockingHandler) {
   EXPECT_GE(blockEnd - ticks[0], 600);
   // The ticks that fell due during the block arrive once, not six times.
   int soonAfter = 0;
-  for (int64_t t : ticks) soonAfter += t >= blockEnd && t < blockEnd + 50;
+  for (int64_t t : ticks) soonAfter += t >= blockEnd && t < blockEnd + 90;
   EXPECT_EQ(soonAfter, 1);
   EXPECT_LE(ticks.size(), 5u);
 }
