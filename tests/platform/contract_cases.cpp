@@ -2,6 +2,7 @@
 // what the application tests see on the simulated one is what the real one does.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,24 @@ TEST_F(GridContract, AChosenListItemGoesIntoTheOpenEditor) {
   tvplat::FocusUnit(高级表格1);
   EXPECT_EQ(tvplat::GetCellData(高级表格1, 4, 2), "选择收音机电台...");
   EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
+}
+
+using ContractDeathTest = Contract;
+
+TEST_F(ContractDeathTest, EndProcessEndsAtOnceFromInsideTheLoop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child starts the backend afresh
+  EXPECT_EXIT(
+      {
+        tvplat::BindHandler("OnSchedulerTick", [](const EventArgs&) {
+          tvplat::SetExitCallback([] { std::fputs("exit routine\n", stderr); });
+          tvplat::RunExitCallback();
+          tvplat::EndProcess(5);
+        });
+        tvplat::SetTimerPeriod(时钟1, 20);
+        Driver().RunFor(2000);
+        std::fputs("still running\n", stderr);
+      },
+      ::testing::ExitedWithCode(5), "exit routine");
 }
 
 TEST_F(Contract, TrayClickKinds) {
