@@ -145,6 +145,36 @@ TEST_F(Contract, AComboListReportsItsOpeningAChoiceAndEveryClose) {
   EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(Contract, ToolbarCheckGroupsAndPlainButtons) {
+  auto checked = [] {
+    std::vector<int> on;
+    for (int p = 0; p < 14; ++p)
+      if (tvplat::HasButtonState(工具条1, p, tvplat::kButtonChecked)) on.push_back(p);
+    return on;
+  };
+  tvplat::AddButtonState(工具条1, 2, tvplat::kButtonChecked);  // a write raises nothing
+  EXPECT_EQ(checked(), std::vector<int>{2});
+  EXPECT_TRUE(seen.empty());
+
+  Driver().ClickToolButton(工具条1, 5);  // unchecks the others of its group
+  EXPECT_EQ(checked(), std::vector<int>{5});
+  Driver().ClickToolButton(工具条1, 5);  // stays checked when clicked again
+  EXPECT_EQ(checked(), std::vector<int>{5});
+  Driver().ClickToolButton(工具条1, kSettingsButton);  // a group of its own
+  EXPECT_EQ(checked(), (std::vector<int>{5, kSettingsButton}));
+  tvplat::RemoveButtonState(工具条1, 5, tvplat::kButtonChecked);
+  EXPECT_EQ(checked(), std::vector<int>{kSettingsButton});
+  Driver().ClickToolButton(工具条1, kHideButton);  // plain buttons never stay checked
+  Driver().ClickToolButton(工具条1, 8);            // separators raise nothing
+  tvplat::AddButtonState(工具条1, kContactButton, tvplat::kButtonChecked);
+  EXPECT_EQ(checked(), std::vector<int>{kSettingsButton});
+
+  std::vector<int> clicks;
+  for (const Seen& s : seen)
+    if (s.kind == EventKind::ToolBarButtonClicked) clicks.push_back(s.a);
+  EXPECT_EQ(clicks, (std::vector<int>{5, 5, kSettingsButton, kHideButton}));
+}
+
 TEST_F(Contract, TabPagesShowTheirUnitsOnly) {
   EXPECT_EQ(tvplat::TabCurrentPage(选择夹1), TimetablePage);
   EXPECT_TRUE(tvplat::UnitVisible(高级表格1));

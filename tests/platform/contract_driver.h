@@ -23,6 +23,7 @@ class ContractDriver {
   virtual int64_t ElapsedMs() = 0;
   virtual void ClickCheckBox(tvplat::UnitId box) = 0;
   virtual void ClickTray(Click click) = 0;
+  virtual void ClickToolButton(tvplat::UnitId toolbar, int position) = 0;
   // Opens the combo box's list and closes it again, choosing the item index (-1: none).
   virtual void ChooseComboItem(tvplat::UnitId box, int index) = 0;
   // The next message box stays open for ms with the loop running, then whileOpen runs and

@@ -1,5 +1,6 @@
 // The contract cases on the Qt backend (QT_QPA_PLATFORM=offscreen).
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +47,10 @@ class QtDriver : public ContractDriver {
     // What a click on an item of the open list does: the item becomes current, the list closes.
     if (index >= 0) combo->setCurrentIndex(index);
     combo->hidePopup();
+  }
+  void ClickToolButton(tvplat::UnitId tb, int pos) override {
+    QAction* action = Rt().ToolAction(tb, pos);
+    if (action && !action->isSeparator()) action->trigger();  // what a click on its button does
   }
   void ClickTray(Click click) override {
     QSystemTrayIcon* tray = Rt().TrayIcon();

@@ -22,6 +22,7 @@ class SimDriver : public ContractDriver {
   void ChooseComboItem(tvplat::UnitId box, int index) override {
     sim_->ChooseComboItem(box, index);
   }
+  void ClickToolButton(tvplat::UnitId tb, int pos) override { sim_->ClickToolButton(tb, pos); }
   void ClickTray(Click click) override {
     sim_->ClickTray(click == Click::Left     ? tvplat::sim::TrayClick::Left
                     : click == Click::Double ? tvplat::sim::TrayClick::Double
