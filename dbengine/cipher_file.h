@@ -42,8 +42,8 @@ class CipherFile : public EngineFile {
   void SetPassword(const std::string& password, int prefix);
   int PlainPrefix() const { return prefix_; }
 
-  int Read(void* buffer, int n, int* got) override;   // CipherRead
-  int Write(const void* buffer, int n) override;      // CipherWrite
+  int Read(void* buffer, int n, int* got) override;  // CipherRead
+  int Write(const void* buffer, int n) override;     // CipherWrite
 
  private:
   int prefix_ = 0;

@@ -11,11 +11,11 @@ namespace tvdb {
 constexpr int kHeaderSize = 112;
 constexpr int kMagicOffset = 0;
 constexpr int kVersionOffset = 4;
-constexpr int kStampOffset = 8;          // OLE automation date; never read
-constexpr int kRecordCountOffset = 16;   // also the byte locked while the count is read
-constexpr int kRecordCounterOffset = 20; // carried, not interpreted
+constexpr int kStampOffset = 8;           // OLE automation date; never read
+constexpr int kRecordCountOffset = 16;    // also the byte locked while the count is read
+constexpr int kRecordCounterOffset = 20;  // carried, not interpreted
 constexpr int kRecordSizeOffset = 24;
-constexpr int kVerifierOffset = 28;      // 32 hex digits + NUL in a "WCDB" file
+constexpr int kVerifierOffset = 28;  // 32 hex digits + NUL in a "WCDB" file
 constexpr int kVerifierLength = 33;
 
 constexpr uint32_t kPlainMagic = 0x42444557;     // "WEDB"
@@ -35,7 +35,9 @@ constexpr int kDescWidthOffset = 28;
 // Every byte from here on is enciphered in a "WCDB" file.
 constexpr int kDataPlainPrefix = 4;
 
-constexpr int DataStartFor(int fieldCount) { return kDescriptorsOffset + kDescriptorSize * fieldCount; }
+constexpr int DataStartFor(int fieldCount) {
+  return kDescriptorsOffset + kDescriptorSize * fieldCount;
+}
 
 enum FieldType : int32_t {
   ByteField = 1,
@@ -69,8 +71,16 @@ struct DatabaseHeader {
   static DatabaseHeader Fresh();
 
  private:
-  uint32_t U32(int at) const { uint32_t v; std::memcpy(&v, bytes + at, 4); return v; }
-  int32_t I32(int at) const { int32_t v; std::memcpy(&v, bytes + at, 4); return v; }
+  uint32_t U32(int at) const {
+    uint32_t v;
+    std::memcpy(&v, bytes + at, 4);
+    return v;
+  }
+  int32_t I32(int at) const {
+    int32_t v;
+    std::memcpy(&v, bytes + at, 4);
+    return v;
+  }
 };
 
 struct FieldDescriptor {
@@ -84,22 +94,26 @@ struct FieldDescriptor {
   int32_t RecordWidth() const { return Type() == TextField ? Width() : FieldTypeSize(Type()); }
 
  private:
-  int32_t I32(int at) const { int32_t v; std::memcpy(&v, bytes + at, 4); return v; }
+  int32_t I32(int at) const {
+    int32_t v;
+    std::memcpy(&v, bytes + at, 4);
+    return v;
+  }
 };
 
 // The data file rules, in the order the open applies them. Each answers 0 or the open's code.
 // Rules 1 and 2 (the header can be read, the magic is known) and 5, 6 (the field count and
 // descriptors can be read) are checks of a read; the functions take what was read.
-int CheckHeaderRead(int bytesRead);                 // rule 1: -22 unless 112 bytes came
-int CheckMagic(const DatabaseHeader& header);       // rule 2: -22 for an unknown magic
+int CheckHeaderRead(int bytesRead);                    // rule 1: -22 unless 112 bytes came
+int CheckMagic(const DatabaseHeader& header);          // rule 2: -22 for an unknown magic
 int CheckHeaderFigures(const DatabaseHeader& header);  // rule 3: size, count, counter (-22)
-int CheckVersion(const DatabaseHeader& header);     // rule 4: -23 above the format version
-int CheckFieldCount(bool read, int32_t fieldCount); // rule 5: -22
-int CheckDescriptorsRead(bool read);                // rule 6: -22
+int CheckVersion(const DatabaseHeader& header);        // rule 4: -23 above the format version
+int CheckFieldCount(bool read, int32_t fieldCount);    // rule 5: -22
+int CheckDescriptorsRead(bool read);                   // rule 6: -22
 // Rule 7: whether the file holds fewer whole records than the header says.
 bool FileShorterThanCount(uint64_t fileLength, int dataStart, const DatabaseHeader& header,
                           uint32_t* wholeRecords);
-int CheckDescriptor(const FieldDescriptor& d);      // rule 8: -22
+int CheckDescriptor(const FieldDescriptor& d);  // rule 8: -22
 // The byte length of F descriptors, or -1 when it does not fit a 32-bit length.
 int64_t DescriptorBytes(int32_t fieldCount);
 

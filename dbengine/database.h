@@ -28,8 +28,8 @@ class Database {
   // Opens and checks every file of the database; takes them only when all checks passed.
   // password "?" asks the operator. shareMode: 0 deny none, 1 deny read, 2 deny write,
   // anything else exclusive.
-  DbErrorCode OpenDatabaseFiles(const std::string& path, const std::string* password,
-                                bool readOnly, int shareMode, const std::string* alias,
+  DbErrorCode OpenDatabaseFiles(const std::string& path, const std::string* password, bool readOnly,
+                                int shareMode, const std::string* alias,
                                 const std::vector<std::string>* indexNames);
   void CloseFiles();
 

@@ -22,8 +22,8 @@ constexpr int32_t kWholeFile = -1;
 extern int32_t LockWaitTime;
 
 struct LockEntry {
-  int32_t offset;        // a byte of the data file, or kWholeFile
-  uint32_t extraHolds;   // further holds beyond the first
+  int32_t offset;       // a byte of the data file, or kWholeFile
+  uint32_t extraHolds;  // further holds beyond the first
 };
 using LockList = std::vector<LockEntry>;
 

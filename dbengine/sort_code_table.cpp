@@ -4,6 +4,7 @@
 // kXHC1983 (or kHanyuPinyin) point into SortCodeOverflow. Do not edit by hand.
 #include "dbengine/sort_code_table.h"
 
+// clang-format off
 namespace tvdb {
 
 // 43 entries without a reading, 559 overflow records.
@@ -947,3 +948,4 @@ const uint16_t SortCodeOverflow[559][3] = {
 };
 
 }  // namespace tvdb
+// clang-format on

@@ -68,11 +68,14 @@ TEST_F(MainWindowTest, LayoutFollowsTheWindowSize) {
   EXPECT_EQ(sim_->UnitRect(MainWindow).width, 650);
   EXPECT_EQ(sim_->UnitRect(MainWindow).height, 688);
   const std::pair<tvplat::UnitId, Rect> cases[] = {
-      {选择夹1, {1, 56, 648, 538}},    {高级表格1, {2, 1, 644, 538}},  // the tab's width less 4,
-                                                                       // its whole height
-      {分组框2, {2, 1, 638, 533}},  // 10 narrower and 5 less tall than the tab
-      {工具条1, {0, 0, 644, 55}},   // the others keep their design places
-      {按钮_运行, {545, 589, 97, 24}}, {状态条1, {0, 608, 594, 20}},  {选择框3, {10, 12, 36, 78}},
+      {选择夹1, {1, 56, 648, 538}},
+      {高级表格1, {2, 1, 644, 538}},  // the tab's width less 4,
+                                      // its whole height
+      {分组框2, {2, 1, 638, 533}},    // 10 narrower and 5 less tall than the tab
+      {工具条1, {0, 0, 644, 55}},     // the others keep their design places
+      {按钮_运行, {545, 589, 97, 24}},
+      {状态条1, {0, 608, 594, 20}},
+      {选择框3, {10, 12, 36, 78}},
   };
   for (const auto& [unit, rect] : cases) {
     EXPECT_EQ(sim_->UnitRect(unit), rect) << tvplat::LoadedTemplate().units[unit].name;
