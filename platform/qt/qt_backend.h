@@ -99,7 +99,7 @@ class QtRuntime : public QObject, public Runtime {
   Unit& U(UnitId id);
   const Unit& U(UnitId id) const;
   QWidget* ParentWidget(UnitId unit) const;
-  void CreateUnit(UnitId id, const UnitSpec& spec);
+  void CreateUnit(UnitId id, const UnitSpec& design);
   void ApplyCaption(Unit& u);
   void Teardown();
   void CloseGridEditors();

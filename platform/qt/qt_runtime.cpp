@@ -211,7 +211,7 @@ std::string FromQt(const QString& text) {
 }
 
 struct QtRuntime::Unit {
-  UnitSpec spec;
+  UnitSpec design;
   bool visible = true;  // the unit's own flag
   std::string caption;
   Rect rect;
@@ -295,15 +295,15 @@ void QtRuntime::Start() {
 
 QWidget* QtRuntime::ParentWidget(UnitId unit) const {
   const Unit& u = U(unit);
-  const Unit& p = U(u.spec.parent);
-  if (p.spec.type == UnitType::Tab)
-    return static_cast<QTabWidget*>(p.widget.data())->widget(u.spec.page);
+  const Unit& p = U(u.design.parent);
+  if (p.design.type == UnitType::Tab)
+    return static_cast<QTabWidget*>(p.widget.data())->widget(u.design.page);
   return p.widget;
 }
 
 void QtRuntime::ApplyCaption(Unit& u) {
   QString text = ToQt(u.caption);
-  switch (u.spec.type) {
+  switch (u.design.type) {
     case UnitType::Window:
       u.widget->setWindowTitle(text);
       break;
@@ -345,17 +345,17 @@ void QtRuntime::ApplyCaption(Unit& u) {
   }
 }
 
-void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
+void QtRuntime::CreateUnit(UnitId id, const UnitSpec& design) {
   Unit& u = *units_[id];
   QWidget* parent = id == 0 ? nullptr : ParentWidget(id);
   QWidget* w = nullptr;
-  switch (spec.type) {
+  switch (design.type) {
     case UnitType::Window: {
       auto* main = new MainWidget(this);
       main->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint);
-      main->setFixedSize(spec.rect.width, spec.rect.height);
+      main->setFixedSize(design.rect.width, design.rect.height);
       main->setWindowIcon(ProgramIcon());
       main->installEventFilter(this);
       w = main;
@@ -379,7 +379,7 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
     case UnitType::ComboBox: {
       auto* c = new UnitComboBox(id, parent);
       c->setEditable(false);
-      for (const std::string& item : spec.items) c->addItem(ToQt(item));
+      for (const std::string& item : design.items) c->addItem(ToQt(item));
       c->setCurrentIndex(-1);
       c->setMaxVisibleItems(12);
       // Writes block the signals, so a change seen here is the operator's.
@@ -389,7 +389,7 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
       break;
     }
     case UnitType::EditBox:
-      if (spec.multiLine) {
+      if (design.multiLine) {
         w = new QPlainTextEdit(parent);
       } else {
         w = new QLineEdit(parent);
@@ -407,7 +407,7 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
       break;
     case UnitType::Tab: {
       auto* t = new QTabWidget(parent);
-      for (int i = 0; i < spec.pageCount; ++i) t->addTab(new QWidget, QString());
+      for (int i = 0; i < design.pageCount; ++i) t->addTab(new QWidget, QString());
       t->tabBar()->hide();  // pages carry no captions; the program switches them
       w = t;
       break;
@@ -418,8 +418,8 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
       bar->setFloatable(false);
       bar->setIconSize(QSize(32, 32));
       bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-      for (size_t i = 0; i < spec.tools.size(); ++i) {
-        const ToolButtonSpec& t = spec.tools[i];
+      for (size_t i = 0; i < design.tools.size(); ++i) {
+        const ToolButtonSpec& t = design.tools[i];
         if (t.kind == ToolButtonKind::Separator) {
           u.actions.push_back(bar->addSeparator());
           continue;
@@ -429,12 +429,12 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
         int pos = static_cast<int>(i);
         connect(a, &QAction::triggered, this, [this, id, pos] {
           Unit& bu = U(id);
-          const ToolButtonSpec& b = bu.spec.tools[pos];
+          const ToolButtonSpec& b = bu.design.tools[pos];
           if (b.kind == ToolButtonKind::CheckGroup) {
             // A check-group button stays checked when clicked again and unchecks the others.
-            for (size_t k = 0; k < bu.spec.tools.size(); ++k)
-              if (bu.spec.tools[k].kind == ToolButtonKind::CheckGroup &&
-                  bu.spec.tools[k].group == b.group)
+            for (size_t k = 0; k < bu.design.tools.size(); ++k)
+              if (bu.design.tools[k].kind == ToolButtonKind::CheckGroup &&
+                  bu.design.tools[k].group == b.group)
                 bu.actions[k]->setChecked(static_cast<int>(k) == pos);
           }
           DispatchEvent(id, EventKind::ToolBarButtonClicked, EventArgs{pos, 0, {}});
@@ -447,9 +447,9 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
     case UnitType::StatusBar: {
       auto* bar = new QWidget(parent);
       int left = 0;
-      for (const StatusPartSpec& p : spec.parts) {
+      for (const StatusPartSpec& p : design.parts) {
         auto* l = new QLabel(bar);
-        l->setGeometry(left, 0, p.width, spec.rect.height);
+        l->setGeometry(left, 0, p.width, design.rect.height);
         if (p.border) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setText(ToQt(p.text));
         u.parts.push_back(l);
@@ -493,13 +493,14 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
   u.widget = w;
   if (!w) return;
   if (id != 0) {
-    w->setGeometry(spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height);
-    w->setVisible(spec.shown);
+    w->setGeometry(design.rect.left, design.rect.top, design.rect.width, design.rect.height);
+    w->setVisible(design.shown);
   }
   ApplyCaption(u);
 
-  bool endpoint = spec.type == UnitType::Window;
-  for (const EventBinding& b : spec.events) endpoint = endpoint || b.kind == EventKind::LabelNotify;
+  bool endpoint = design.type == UnitType::Window;
+  for (const EventBinding& b : design.events)
+    endpoint = endpoint || b.kind == EventKind::LabelNotify;
   if (endpoint) {
     u.endpoint = MakeUnitHandle(id);
     u.endpointFd = OpenEndpoint(u.endpoint);
@@ -508,7 +509,7 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& spec) {
       connect(u.notifier, &QSocketNotifier::activated, this, [this, id] {
         int message = 0, first = 0, second = 0;
         if (!ReceiveEndpointMessage(U(id).endpointFd, &message, &first, &second)) return;
-        if (message == kLabelToggleMessage && U(id).spec.type == UnitType::Label)
+        if (message == kLabelToggleMessage && U(id).design.type == UnitType::Label)
           DispatchEvent(id, EventKind::LabelNotify, EventArgs{first, second, {}});
       });
     }
@@ -521,7 +522,7 @@ bool QtRuntime::BuildWindow(const WindowTemplate& tpl) {
   units_.clear();
   for (const UnitSpec& s : tpl.units) {
     auto u = std::make_unique<Unit>();
-    u->spec = s;
+    u->design = s;
     u->visible = s.type == UnitType::Window ? false : s.shown;
     u->caption = s.caption;
     u->rect = s.rect;
@@ -627,7 +628,7 @@ void QtRuntime::PlaceStatusBars() {
   QWidget* main = U(0).widget;
   if (!main) return;
   for (auto& u : units_) {
-    if (u->spec.type != UnitType::StatusBar || !u->widget) continue;
+    if (u->design.type != UnitType::StatusBar || !u->widget) continue;
     int h = u->rect.height;
     u->widget->setGeometry(0, main->height() - h, main->width(), h);
   }
@@ -654,8 +655,8 @@ void QtRuntime::MoveUnit(UnitId unit, const Rect& r) {
   u.rect = r;
   if (u.widget) {
     u.widget->setGeometry(r.left, r.top, r.width, r.height);
-    if (u.spec.type == UnitType::CheckBox) ApplyCaption(u);
-    if (u.spec.type == UnitType::StatusBar) PlaceStatusBars();
+    if (u.design.type == UnitType::CheckBox) ApplyCaption(u);
+    if (u.design.type == UnitType::StatusBar) PlaceStatusBars();
   }
 }
 
@@ -663,9 +664,9 @@ bool QtRuntime::UnitVisible(UnitId unit) {
   Unit& u = U(unit);
   if (unit == 0) return built_ && u.widget && u.widget->isVisible();
   if (!u.visible) return false;
-  const Unit& p = U(u.spec.parent);
-  if (p.spec.type == UnitType::Tab && p.widget)
-    return static_cast<QTabWidget*>(p.widget.data())->currentIndex() == u.spec.page;
+  const Unit& p = U(u.design.parent);
+  if (p.design.type == UnitType::Tab && p.widget)
+    return static_cast<QTabWidget*>(p.widget.data())->currentIndex() == u.design.page;
   return true;
 }
 
@@ -689,7 +690,7 @@ void QtRuntime::SetUnitVisible(UnitId unit, bool visible) {
 
 std::string QtRuntime::UnitCaption(UnitId unit) {
   Unit& u = U(unit);
-  if (u.spec.type == UnitType::EditBox && u.widget) {
+  if (u.design.type == UnitType::EditBox && u.widget) {
     if (auto* e = qobject_cast<QLineEdit*>(u.widget.data())) return FromQt(e->text());
     if (auto* e = qobject_cast<QPlainTextEdit*>(u.widget.data())) return FromQt(e->toPlainText());
   }

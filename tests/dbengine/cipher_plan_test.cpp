@@ -18,21 +18,21 @@ const std::string kPassword = "打铃2024";
 
 // The first 60 records of the built-in plan, enciphered under kPassword.
 DataFileSpec ProtectedPlan() {
-  DataFileSpec spec;
-  spec.password = kPassword;
-  spec.recordCounter = tvapp::kPlanRecordCounter;
-  spec.recordSize = tvapp::kPlanRecordSize;
-  spec.fields = {{"星期", IntField, 4, 0},
-                 {"时间", TextField, 8, 8},
-                 {"音乐", TextField, 16, 200},
-                 {"持续秒", TextField, 216, 40},
-                 {"打铃事件名称", TextField, 256, 60}};
+  DataFileSpec fileLayout;
+  fileLayout.password = kPassword;
+  fileLayout.recordCounter = tvapp::kPlanRecordCounter;
+  fileLayout.recordSize = tvapp::kPlanRecordSize;
+  fileLayout.fields = {{"星期", IntField, 4, 0},
+                       {"时间", TextField, 8, 8},
+                       {"音乐", TextField, 16, 200},
+                       {"持续秒", TextField, 216, 40},
+                       {"打铃事件名称", TextField, 256, 60}};
   const auto& plan = tvapp::DefaultPlanDatabase();
   for (int r = 0; r < 60; ++r) {
     const auto at = plan.begin() + tvapp::kPlanDataStart + r * tvapp::kPlanRecordSize;
-    spec.records.emplace_back(at, at + tvapp::kPlanRecordSize);
+    fileLayout.records.emplace_back(at, at + tvapp::kPlanRecordSize);
   }
-  return spec;
+  return fileLayout;
 }
 
 class ProtectedPlanTest : public ::testing::Test {

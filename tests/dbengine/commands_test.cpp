@@ -234,9 +234,9 @@ TEST_F(Commands, WritingFieldSixOfAPlanRecordChangesNothing) {
 }
 
 TEST_F(Commands, LogicalByteTwoReadsTrue) {
-  DataFileSpec spec = AllKindsSpec(1);
-  spec.records[0][32] = 2;
-  WriteDataFile(dir.File("k.edb"), spec);
+  DataFileSpec fileLayout = AllKindsSpec(1);
+  fileLayout.records[0][32] = 2;
+  WriteDataFile(dir.File("k.edb"), fileLayout);
   ASSERT_TRUE(OpenDatabase(dir.File("k.edb")));
   const TypedValue v = ReadField(Text("LG"));
   EXPECT_EQ(v.type, TypeLogical);

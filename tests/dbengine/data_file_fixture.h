@@ -1,6 +1,6 @@
 // Writes data files byte by byte for the engine's tests (the engine never creates a file).
 // Everything comes from the layout constants of data_file_format.h; raw patches and cuts make
-// damaged files. A spec with a password becomes a "WCDB" file enciphered from byte 4 on.
+// damaged files. A file layout with a password becomes a "WCDB" file enciphered from byte 4 on.
 #pragma once
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-// The data file rules of Part 1.102 on small hand-built files, applied in the open's order.
+// The data file rules on small hand-built files, applied in the open's order.
 #include "dbengine/data_file_format.h"
 
 #include <gtest/gtest.h>
@@ -147,11 +147,11 @@ TEST(DataFileRules, OneTableInTheOpensOrder) {
   };
   fixture::TempDir dir;
   for (const RuleCase& c : cases) {
-    DataFileSpec spec = fixture::SmallSpec(3);
-    c.change(spec);
+    DataFileSpec fileLayout = fixture::SmallSpec(3);
+    c.change(fileLayout);
     const std::string path = dir.File("case.edb");
-    fixture::WriteDataFile(path, spec);
-    EXPECT_EQ(ApplyRules(path, spec.password, true), c.expected) << c.name;
+    fixture::WriteDataFile(path, fileLayout);
+    EXPECT_EQ(ApplyRules(path, fileLayout.password, true), c.expected) << c.name;
   }
 }
 
@@ -190,9 +190,9 @@ TEST(DataFileRules, DescriptorBytesAndFreshHeader) {
 }
 
 TEST(DataFileRules, FieldDescriptorAccessors) {
-  DataFileSpec spec;
-  spec.fields = {{"时间", TextField, 8, 8}, {"星期", IntField, 4, 0}};
-  const Bytes image = fixture::PlainImage(spec);
+  DataFileSpec fileLayout;
+  fileLayout.fields = {{"时间", TextField, 8, 8}, {"星期", IntField, 4, 0}};
+  const Bytes image = fixture::PlainImage(fileLayout);
   FieldDescriptor d[2];
   std::memcpy(d, image.data() + kDescriptorsOffset, sizeof d);
   EXPECT_STREQ(d[0].Name(), "时间");
@@ -200,7 +200,7 @@ TEST(DataFileRules, FieldDescriptorAccessors) {
   EXPECT_EQ(d[1].Type(), IntField);
   EXPECT_EQ(d[1].Offset(), 4);
   EXPECT_EQ(d[1].RecordWidth(), 4);
-  EXPECT_EQ(spec.RecordSize(), 16);
+  EXPECT_EQ(fileLayout.RecordSize(), 16);
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ using namespace fixture;
 
 class DatabaseOpen : public ::testing::Test {
  protected:
-  std::string Write(const DataFileSpec& spec, const std::string& name = "db.edb") {
+  std::string Write(const DataFileSpec& fileLayout, const std::string& name = "db.edb") {
     const std::string path = dir.File(name);
-    WriteDataFile(path, spec);
+    WriteDataFile(path, fileLayout);
     return path;
   }
   DbErrorCode Open(Database& db, const std::string& path, const std::string* password = nullptr,
@@ -81,9 +81,9 @@ TEST_F(DatabaseOpen, PlainFileAndPasswords) {
 }
 
 TEST_F(DatabaseOpen, ProtectedFileNeedsItsPassword) {
-  DataFileSpec spec = SmallSpec();
-  spec.password = "bell";
-  const std::string path = Write(spec);
+  DataFileSpec fileLayout = SmallSpec();
+  fileLayout.password = "bell";
+  const std::string path = Write(fileLayout);
   const Bytes before = ReadBytes(path);
   const std::string right = "bell", wrong = "Bell", empty;
   for (const std::string* pw : {static_cast<const std::string*>(nullptr), &empty, &wrong}) {
@@ -99,16 +99,16 @@ TEST_F(DatabaseOpen, ProtectedFileNeedsItsPassword) {
   // A verifier written with capital hex digits is the same digest.
   std::string upper = PasswordDigest("bell", 4);
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  spec.verifier = upper;
-  const std::string upperPath = Write(spec, "upper.edb");
+  fileLayout.verifier = upper;
+  const std::string upperPath = Write(fileLayout, "upper.edb");
   Database db2;
   EXPECT_EQ(Open(db2, upperPath, &right), DbOk);
 }
 
 TEST_F(DatabaseOpen, PromptShowsAtMostThreeTimes) {
-  DataFileSpec spec = SmallSpec();
-  spec.password = "bell";
-  const std::string path = Write(spec);
+  DataFileSpec fileLayout = SmallSpec();
+  fileLayout.password = "bell";
+  const std::string path = Write(fileLayout);
   const std::string question = "?";
   const std::string twoLeft = "密码错误，您还有 2 次重新输入的机会。";
   const std::string oneLeft = "密码错误，您还有 1 次重新输入的机会。";
@@ -136,11 +136,11 @@ TEST_F(DatabaseOpen, PromptShowsAtMostThreeTimes) {
 
 TEST_F(DatabaseOpen, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
   for (const std::string password : {"", "bell"}) {
-    DataFileSpec spec = SmallSpec(9);
-    spec.recordCount = 10;
-    spec.trailing = Bytes(8, 0xEE);  // half a record
-    spec.password = password;
-    const std::string path = Write(spec);
+    DataFileSpec fileLayout = SmallSpec(9);
+    fileLayout.recordCount = 10;
+    fileLayout.trailing = Bytes(8, 0xEE);  // half a record
+    fileLayout.password = password;
+    const std::string path = Write(fileLayout);
     const Bytes before = ReadBytes(path);
     Database ro, rw;
     EXPECT_EQ(Open(ro, path, &password, true), DbErrFileSize) << password;
@@ -151,7 +151,7 @@ TEST_F(DatabaseOpen, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
     EXPECT_EQ(ReadRecordCount(rw, &count), DbOk);
     EXPECT_EQ(count, 9);
     Bytes after = ReadBytes(path);
-    ASSERT_EQ(after.size(), static_cast<size_t>(spec.DataStart() + 9 * 16));
+    ASSERT_EQ(after.size(), static_cast<size_t>(fileLayout.DataStart() + 9 * 16));
     // The repaired count is stored the way the file stores everything: enciphered or not.
     if (!password.empty())
       EncipherPage(0, after.data(), static_cast<int>(after.size()), KeysFor(password), 4);
@@ -160,9 +160,9 @@ TEST_F(DatabaseOpen, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
 }
 
 TEST_F(DatabaseOpen, SurplusRecordsAreCutOnlyReadWrite) {
-  DataFileSpec spec = SmallSpec(4);
-  spec.recordCount = 3;
-  const std::string path = Write(spec);
+  DataFileSpec fileLayout = SmallSpec(4);
+  fileLayout.recordCount = 3;
+  const std::string path = Write(fileLayout);
   const size_t full = ReadBytes(path).size();
   Database ro;
   ASSERT_EQ(Open(ro, path, nullptr, true), DbOk);
@@ -221,9 +221,9 @@ TEST_F(DatabaseOpen, DamagedFilesAreRefused) {
       {"no records", [](DataFileSpec& s) { s.records.clear(); }, DbOk},
   };
   for (const Case& c : cases) {
-    DataFileSpec spec = SmallSpec(2);
-    c.damage(spec);
-    const std::string path = Write(spec);
+    DataFileSpec fileLayout = SmallSpec(2);
+    c.damage(fileLayout);
+    const std::string path = Write(fileLayout);
     Database db;
     EXPECT_EQ(Open(db, path, nullptr, true), c.expected) << c.what;
     EXPECT_EQ(db.IsOpen(), c.expected == DbOk) << c.what;

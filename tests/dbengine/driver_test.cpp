@@ -169,9 +169,9 @@ TEST_F(DriverTest, RecordLockAndShareModeBetweenTwoProcesses) {
 }
 
 TEST_F(DriverTest, PasswordPromptAnswersComeFromTheEnvironment) {
-  DataFileSpec spec = SmallSpec();
-  spec.password = "bell";
-  WriteDataFile(plan, spec);
+  DataFileSpec fileLayout = SmallSpec();
+  fileLayout.password = "bell";
+  WriteDataFile(plan, fileLayout);
   const std::string question = " password=text:" + Hex("?");
   const std::string answers = Hex("bel") + "," + Hex("bell");
   Driver good(Err(3), answers.c_str());

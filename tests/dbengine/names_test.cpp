@@ -1,4 +1,4 @@
-// Names and paths of Part 1.105, with both '\' and '/' as folder separators.
+// Names and paths, with both '\' and '/' as folder separators.
 #include "dbengine/names.h"
 
 #include <gtest/gtest.h>

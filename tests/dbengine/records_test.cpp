@@ -18,9 +18,9 @@ using namespace fixture;
 
 class Records : public ::testing::Test {
  protected:
-  Database& OpenSpec(const DataFileSpec& spec) {
+  Database& OpenSpec(const DataFileSpec& fileLayout) {
     path = dir.File("r.edb");
-    WriteDataFile(path, spec);
+    WriteDataFile(path, fileLayout);
     EXPECT_EQ(db.OpenDatabaseFiles(path, nullptr, false, 0, nullptr, nullptr), DbOk);
     return db;
   }
@@ -50,15 +50,15 @@ class Records : public ::testing::Test {
 };
 
 TEST_F(Records, EmptyDatabase) {
-  DataFileSpec spec = SmallSpec(0);
-  OpenSpec(spec);
+  DataFileSpec fileLayout = SmallSpec(0);
+  OpenSpec(fileLayout);
   EXPECT_EQ(SetCurrentRecord(db, 5), DbOk);
   EXPECT_EQ(db.currentRecord, 0);
   Read(1, DbErrBadSeek);
   EXPECT_EQ(Write(1, Bytes{'a', 0}), DbErrNoCurrentRecord);
   EXPECT_EQ(MoveCurrentRecord(db, 1), DbErrAfterLast);
   EXPECT_EQ(MoveCurrentRecord(db, -1), DbErrBeforeFirst);
-  EXPECT_EQ(ReadBytes(path).size(), static_cast<size_t>(spec.DataStart()));
+  EXPECT_EQ(ReadBytes(path).size(), static_cast<size_t>(fileLayout.DataStart()));
 }
 
 TEST_F(Records, MovingAndClamping) {
@@ -157,10 +157,10 @@ TEST_F(Records, FixedWidthKindsAndTheirConversions) {
 }
 
 TEST_F(Records, FieldLookUpByName) {
-  DataFileSpec spec = SmallSpec();
-  spec.fields.push_back({"ａ名", IntField, 12, 0});
-  spec.fields.push_back({"\x81\x41x", IntField, 12, 0});
-  OpenSpec(spec);
+  DataFileSpec fileLayout = SmallSpec();
+  fileLayout.fields.push_back({"ａ名", IntField, 12, 0});
+  fileLayout.fields.push_back({"\x81\x41x", IntField, 12, 0});
+  OpenSpec(fileLayout);
   int number = 9;
   EXPECT_EQ(FieldIndexByName(db, "NUM"), 0);
   EXPECT_EQ(FindFieldByName(db, "Txt", &number), &db.descriptors[1]);
