@@ -75,10 +75,11 @@ class UnitComboBox : public QComboBox {
   }
   void hidePopup() override {
     QComboBox::hidePopup();
-    if (open_) {
-      open_ = false;
-      DispatchEvent(id_, EventKind::ComboBoxCloseUp);
-    }
+    if (!open_) return;
+    open_ = false;
+    // The toolkit hides the list before it applies the item chosen in it; the close-up is
+    // reported once that item is the current one.
+    QTimer::singleShot(0, this, [id = id_] { DispatchEvent(id, EventKind::ComboBoxCloseUp); });
   }
 
  private:

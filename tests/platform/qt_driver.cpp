@@ -1,5 +1,6 @@
 // The contract cases on the Qt backend (QT_QPA_PLATFORM=offscreen).
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/message_box.h"
@@ -44,9 +46,17 @@ class QtDriver : public ContractDriver {
   void ChooseComboItem(tvplat::UnitId box, int index) override {
     auto* combo = qobject_cast<QComboBox*>(Rt().Widget(box));
     combo->showPopup();
-    // What a click on an item of the open list does: the item becomes current, the list closes.
-    if (index >= 0) combo->setCurrentIndex(index);
-    combo->hidePopup();
+    RunFor(20);
+    QAbstractItemView* list = combo->view();
+    if (index >= 0) {
+      // The pointer moves onto the item and the button is released there.
+      QPoint at = list->visualRect(combo->model()->index(index, 0)).center();
+      QTest::mouseMove(list->viewport(), at);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    } else {
+      QTest::keyClick(list, Qt::Key_Escape);
+    }
+    RunFor(20);
   }
   void ClickToolButton(tvplat::UnitId tb, int pos) override {
     QAction* action = Rt().ToolAction(tb, pos);
