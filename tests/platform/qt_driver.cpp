@@ -45,18 +45,7 @@ class QtDriver : public ContractDriver {
   }
   void ChooseComboItem(tvplat::UnitId box, int index) override {
     auto* combo = qobject_cast<QComboBox*>(Rt().Widget(box));
-    combo->showPopup();
-    RunFor(20);
-    QAbstractItemView* list = combo->view();
-    if (index >= 0) {
-      // The pointer moves onto the item and the button is released there.
-      QPoint at = list->visualRect(combo->model()->index(index, 0)).center();
-      QTest::mouseMove(list->viewport(), at);
-      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    } else {
-      QTest::keyClick(list, Qt::Key_Escape);
-    }
-    RunFor(20);
+    ChooseInOpenList(combo, index);
   }
   void ClickToolButton(tvplat::UnitId tb, int pos) override {
     QAction* action = Rt().ToolAction(tb, pos);
@@ -106,8 +95,7 @@ class QtDriver : public ContractDriver {
     auto* combo = qobject_cast<QComboBox*>(Rt().GridEditor(g));
     if (!combo) return;
     int i = combo->findText(QString::fromStdString(tvplat::Utf8FromSystem(item)));
-    combo->setCurrentIndex(i);
-    emit combo->activated(i);  // what a choice in the open list reports
+    ChooseInOpenList(combo, i);
   }
   void CancelEdit(tvplat::UnitId g) override {
     QWidget* editor = Rt().GridEditor(g);
@@ -118,6 +106,20 @@ class QtDriver : public ContractDriver {
 
  private:
   static tvplat::qt::QtRuntime& Rt() { return tvplat::qt::InstalledQtRuntime(); }
+  // Opens the list and clicks the item as the pointer does (-1: Escape closes it unchosen).
+  void ChooseInOpenList(QComboBox* combo, int index) {
+    combo->showPopup();
+    RunFor(20);
+    QAbstractItemView* list = combo->view();
+    if (index >= 0) {
+      QPoint at = list->visualRect(combo->model()->index(index, 0)).center();
+      QTest::mouseMove(list->viewport(), at);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    } else {
+      QTest::keyClick(list, Qt::Key_Escape);
+    }
+    RunFor(20);
+  }
   TestRoots roots_;
   bool started_ = false;
   QElapsedTimer clock_;
