@@ -41,6 +41,12 @@ UnitHandle MakeUnitHandle(UnitId unit) {
   return static_cast<UnitHandle>((pid << 8) | (unit & 0xFF)) | (1 << 30);
 }
 
+UnitId UnitOfHandle(UnitHandle h, int count) {
+  for (UnitId unit = 0; unit < count; ++unit)
+    if (MakeUnitHandle(unit) == h) return unit;
+  return kNoUnit;
+}
+
 std::string EndpointFolder() {
   std::string base;
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");

@@ -14,6 +14,8 @@ constexpr int kLabelToggleMessage = 0x8075;
 
 // The handle of a unit of this process.
 UnitHandle MakeUnitHandle(UnitId unit);
+// The unit among the first count units of this process that h names, or kNoUnit.
+UnitId UnitOfHandle(UnitHandle h, int count);
 // The endpoint folder, created when missing; empty when it is not safe to use.
 std::string EndpointFolder();
 std::string EndpointPath(UnitHandle h);

@@ -31,5 +31,9 @@ void RunExitCallback();
 
 // Called by the backends: runs the handler bound to the unit's event, if any.
 void DispatchEvent(UnitId unit, EventKind kind, const EventArgs& args = {});
+// Called by the backends when the operator clicks a toolbar button (not a separator): a
+// check-group button becomes checked, also when it already was, and unchecks the others of
+// its group; then ToolBarButtonClicked is raised with the position.
+void ToolButtonClicked(UnitId toolbar, int position);
 
 }  // namespace tvplat

@@ -68,6 +68,18 @@ void DispatchEvent(UnitId unit, EventKind kind, const EventArgs& args) {
   }
 }
 
+void ToolButtonClicked(UnitId toolbar, int position) {
+  const std::vector<ToolButtonSpec>& tools = g_template.units[toolbar].tools;
+  const ToolButtonSpec& clicked = tools[position];
+  if (clicked.kind == ToolButtonKind::CheckGroup) {
+    for (size_t i = 0; i < tools.size(); ++i)
+      if (tools[i].kind == ToolButtonKind::CheckGroup && tools[i].group == clicked.group)
+        CurrentRuntime().SetButtonState(toolbar, static_cast<int>(i), kButtonChecked,
+                                        static_cast<int>(i) == position);
+  }
+  DispatchEvent(toolbar, EventKind::ToolBarButtonClicked, EventArgs{position, 0, {}});
+}
+
 void RuntimeStart() {
   CurrentRuntime().Start();
 }

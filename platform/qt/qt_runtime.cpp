@@ -428,18 +428,7 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& design) {
         QAction* a = bar->addAction(ToolImage(QString::fromStdString(t.image)), ToQt(t.caption));
         a->setCheckable(t.kind == ToolButtonKind::CheckGroup);
         int pos = static_cast<int>(i);
-        connect(a, &QAction::triggered, this, [this, id, pos] {
-          Unit& bu = U(id);
-          const ToolButtonSpec& b = bu.design.tools[pos];
-          if (b.kind == ToolButtonKind::CheckGroup) {
-            // A check-group button stays checked when clicked again and unchecks the others.
-            for (size_t k = 0; k < bu.design.tools.size(); ++k)
-              if (bu.design.tools[k].kind == ToolButtonKind::CheckGroup &&
-                  bu.design.tools[k].group == b.group)
-                bu.actions[k]->setChecked(static_cast<int>(k) == pos);
-          }
-          DispatchEvent(id, EventKind::ToolBarButtonClicked, EventArgs{pos, 0, {}});
-        });
+        connect(a, &QAction::triggered, this, [id, pos] { ToolButtonClicked(id, pos); });
         u.actions.push_back(a);
       }
       w = bar;
@@ -715,9 +704,7 @@ UnitHandle QtRuntime::GetUnitHandle(UnitId unit) {
 }
 
 bool QtRuntime::IsWindow(UnitHandle h) {
-  if (built_)
-    for (size_t i = 0; i < units_.size(); ++i)
-      if (MakeUnitHandle(static_cast<UnitId>(i)) == h) return true;
+  if (built_ && UnitOfHandle(h, static_cast<int>(units_.size())) != kNoUnit) return true;
   return EndpointAlive(h);
 }
 
@@ -978,10 +965,9 @@ void QtRuntime::FaultBox(const std::string& message) {
   box.exec();
 }
 
-void QtRuntime::AddTooltip(UnitHandle unit, const std::string& text, bool, bool) {
-  for (size_t i = 0; i < units_.size(); ++i)
-    if (MakeUnitHandle(static_cast<UnitId>(i)) == unit && units_[i]->widget)
-      units_[i]->widget->setToolTip(ToQt(text));
+void QtRuntime::AddTooltip(UnitHandle h, const std::string& text, bool, bool) {
+  UnitId unit = UnitOfHandle(h, static_cast<int>(units_.size()));
+  if (unit != kNoUnit && units_[unit]->widget) units_[unit]->widget->setToolTip(ToQt(text));
 }
 
 void QtRuntime::SetTrayIcon(UnitId, const std::string& tip) {

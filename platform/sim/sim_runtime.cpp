@@ -145,15 +145,7 @@ void SimRuntime::ClickToolButton(UnitId toolbar, int position) {
   if (!built_) return;
   const auto& tools = LoadedTemplate().units[toolbar].tools;
   if (position < 0 || position >= static_cast<int>(tools.size())) return;
-  const ToolButtonSpec& b = tools[position];
-  if (b.kind == ToolButtonKind::Separator) return;
-  if (b.kind == ToolButtonKind::CheckGroup) {
-    SimUnit& u = U(toolbar);
-    for (size_t i = 0; i < tools.size(); ++i)
-      if (tools[i].kind == ToolButtonKind::CheckGroup && tools[i].group == b.group)
-        u.toolChecked[i] = static_cast<int>(i) == position;
-  }
-  Dispatch(toolbar, EventKind::ToolBarButtonClicked, EventArgs{position, 0, {}});
+  if (tools[position].kind != ToolButtonKind::Separator) ToolButtonClicked(toolbar, position);
 }
 
 void SimRuntime::ClickTray(TrayClick click) {
@@ -269,10 +261,7 @@ UnitHandle SimRuntime::GetUnitHandle(UnitId unit) {
 }
 bool SimRuntime::IsWindow(UnitHandle h) {
   if (foreign_.count(h)) return true;
-  if (!built_) return false;
-  for (size_t i = 0; i < units_.size(); ++i)
-    if (MakeUnitHandle(static_cast<UnitId>(i)) == h) return true;
-  return false;
+  return built_ && UnitOfHandle(h, static_cast<int>(units_.size())) != kNoUnit;
 }
 
 int SimRuntime::TabCurrentPage(UnitId tab) {
@@ -415,9 +404,9 @@ void SimRuntime::FaultBox(const std::string& message) {
   std::fprintf(stderr, "fault box: %s\n", message.c_str());  // death tests read it
 }
 
-void SimRuntime::AddTooltip(UnitHandle unit, const std::string& text, bool, bool) {
-  for (size_t i = 0; i < units_.size(); ++i)
-    if (MakeUnitHandle(static_cast<UnitId>(i)) == unit) units_[i].tooltip = text;
+void SimRuntime::AddTooltip(UnitHandle h, const std::string& text, bool, bool) {
+  UnitId unit = UnitOfHandle(h, static_cast<int>(units_.size()));
+  if (unit != kNoUnit) units_[unit].tooltip = text;
 }
 
 void SimRuntime::SetTrayIcon(UnitId, const std::string& tip) {
