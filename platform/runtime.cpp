@@ -27,9 +27,6 @@ std::function<void()> g_exitCallback;
 void InstallRuntime(Runtime* runtime) {
   g_runtime = runtime;
 }
-bool HasRuntime() {
-  return g_runtime != nullptr;
-}
 
 Runtime& CurrentRuntime() {
   if (!g_runtime) {
@@ -41,11 +38,6 @@ Runtime& CurrentRuntime() {
 
 const WindowTemplate& LoadedTemplate() {
   return g_template;
-}
-
-UnitType TypeOf(UnitId unit) {
-  if (unit < 0 || unit >= static_cast<int>(g_template.units.size())) return UnitType::Label;
-  return g_template.units[unit].type;
 }
 
 void BindHandler(const std::string& name, EventHandler handler) {

@@ -89,10 +89,8 @@ class Runtime {
 // The backend every platform call goes to; the backend stays owned by its creator.
 void InstallRuntime(Runtime* runtime);
 Runtime& CurrentRuntime();
-bool HasRuntime();
 
-// The template the window was built from, for unit types and event bindings.
+// The template the window was built from, for its units' designs and event bindings.
 const WindowTemplate& LoadedTemplate();
-UnitType TypeOf(UnitId unit);
 
 }  // namespace tvplat

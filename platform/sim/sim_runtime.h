@@ -164,7 +164,6 @@ class SimRuntime : public Runtime {
  private:
   SimUnit& U(UnitId id);
   void Dispatch(UnitId unit, EventKind kind, const EventArgs& args = {});
-  void ApplyPageVisibility(UnitId tab);
   bool Shown(UnitId unit) const;
   void CloseEditor(UnitId grid, bool store);
   void CloseEditors();
