@@ -101,9 +101,13 @@ wait_state IsUnMapped || fail "a tray click did not hide the window"
 xdotool mousemove --window "$icon" 4 4 click 3
 sleep 0.3
 [ "$(map_state)" = IsUnMapped ] || fail "a right click changed the window"
+# A double click releases the button twice: shown and hidden again.
+xdotool mousemove --window "$icon" 4 4 click --repeat 2 --delay 80 1
+sleep 0.6
+[ "$(map_state)" = IsUnMapped ] || fail "a double click did not leave the window as it was"
 xdotool mousemove --window "$icon" 4 4 click 1
 wait_state IsViewable || fail "a tray click did not show the window"
-echo "e2e: tray clicks hide and show the window"
+echo "e2e: tray clicks hide and show the window; a double click leaves it as it was"
 
 # The label's endpoint: only the same user reaches it.
 [ "$(stat -c %a "$XDG_RUNTIME_DIR/tollvane")" = 700 ] || fail "endpoint folder is not 0700"
