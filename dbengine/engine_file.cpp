@@ -24,7 +24,10 @@
 // for read-only access (Write and SetLength then answer cause 5). Only when that is refused
 // (no write permission, read-only file system) is a read-only file opened O_RDONLY; such a
 // file takes shared locks instead, which still exclude every writer's lock, and its gate is
-// shared as well.
+// shared as well. Two such openers can therefore be under the gate at once, so they take
+// their bytes first and test afterwards: of two that overlap, the later tester sees the
+// earlier one's bytes, and both may be refused but never both admitted. A refused opener
+// gives its bytes back before it lets the gate go.
 //
 // A file system without locks (fcntl answering ENOLCK, EINVAL or EOPNOTSUPP) opens without
 // share enforcement, and LockRange / UnlockRange answer kLockingNotSupported.
@@ -90,29 +93,38 @@ int TakeShareBytes(int fd, bool writableFd, FileAccess access, FileShare share) 
   const bool writes = access == FileAccess::ReadWrite;
   const bool deniesRead = share == FileShare::DenyRead || share == FileShare::Exclusive;
   const bool deniesWrite = share == FileShare::DenyWrite || share == FileShare::Exclusive;
-  const bool refused = OthersHold(fd, kDenyReadByte) ||
-                       (writes && OthersHold(fd, kDenyWriteByte)) ||
-                       (deniesRead && OthersHold(fd, kAccessReadByte)) ||
-                       (deniesWrite && OthersHold(fd, kAccessWriteByte));
-  int result = refused ? CauseSharingViolation : 0;
-  if (!refused) {
+  auto refused = [&] {
+    return OthersHold(fd, kDenyReadByte) || (writes && OthersHold(fd, kDenyWriteByte)) ||
+           (deniesRead && OthersHold(fd, kAccessReadByte)) ||
+           (deniesWrite && OthersHold(fd, kAccessWriteByte));
+  };
+  auto take = [&] {
     std::vector<off_t> bytes{kAccessReadByte};
     if (writes) bytes.push_back(kAccessWriteByte);
     if (deniesRead) bytes.push_back(kDenyReadByte);
     if (deniesWrite) bytes.push_back(kDenyWriteByte);
     for (off_t b : bytes) {
       const int e = OfdLock(fd, F_RDLCK, b, 1, false);
-      if (e != 0) {
-        result = e == EAGAIN || e == EACCES ? CauseSharingViolation : FileCauseFromErrno(e);
-        break;
-      }
+      if (e != 0) return e == EAGAIN || e == EACCES ? CauseSharingViolation : FileCauseFromErrno(e);
     }
+    return 0;
+  };
+  int result = 0;
+  if (writableFd) {
+    result = refused() ? CauseSharingViolation : take();
+  } else {
+    // A shared gate: take first, then test (see the top of this file).
+    result = take();
+    if (result == 0 && refused()) result = CauseSharingViolation;
   }
+  if (result != 0)
+    OfdLock(fd, F_UNLCK, kAccessReadByte, kDenyWriteByte - kAccessReadByte + 1, false);
   OfdLock(fd, F_UNLCK, kGateByte, 1, false);
   return result;
 }
 
 std::string AbsolutePathText(const std::string& path);
+std::string CutToFullPathLength(std::string full);
 
 bool IsDrivePath(const std::string& p) {
   return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
@@ -218,7 +230,8 @@ EngineFile::~EngineFile() {
 int EngineFile::Open(const std::string& path, FileAccess access, FileShare share) {
   Close();
   if (path.empty()) return CauseFileNotFound;
-  const std::string native = tvplat::NativePath(AbsolutePathText(path));
+  const std::string absolute = AbsolutePathText(path);
+  const std::string native = tvplat::NativePath(absolute);
   bool writableFd = true;
   int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
@@ -244,7 +257,7 @@ int EngineFile::Open(const std::string& path, FileAccess access, FileShare share
   position_ = 0;
   writeAccess_ = access == FileAccess::ReadWrite;
   writableFd_ = writableFd;
-  path_ = FullPathText(path);
+  path_ = CutToFullPathLength(absolute);
   return 0;
 }
 
@@ -390,12 +403,8 @@ std::string AbsolutePathText(const std::string& path) {
   return Normalise(full);
 }
 
-}  // namespace
-
-// The absolute path text in at most 259 bytes (a buffer of 260 with its NUL), cut only
-// between characters.
-std::string FullPathText(const std::string& path) {
-  std::string full = AbsolutePathText(path);
+// At most 259 bytes (a buffer of 260 with its NUL), cut only between characters.
+std::string CutToFullPathLength(std::string full) {
   constexpr size_t kMax = 259;
   if (full.size() > kMax) {
     size_t cut = 0;
@@ -408,6 +417,12 @@ std::string FullPathText(const std::string& path) {
     full.resize(cut);
   }
   return full;
+}
+
+}  // namespace
+
+std::string FullPathText(const std::string& path) {
+  return CutToFullPathLength(AbsolutePathText(path));
 }
 
 uint32_t TickCount() {

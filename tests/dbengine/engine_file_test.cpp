@@ -3,11 +3,14 @@
 #include "dbengine/engine_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 
 #include "data_file_fixture.h"
 #include "dbengine/errors.h"
@@ -229,6 +232,69 @@ TEST_F(EngineFileTest, ShareModesAcrossProcesses) {
     });
     EXPECT_EQ(child.status(), CauseSharingViolation);
   }
+}
+
+// 0 when read-only openers without write permission meet each other's share modes as the
+// platform's usual meaning says, else 1 + the number of the first pair that did not.
+int ShareModesWithoutWritePermission(const std::string& path) {
+  int pair = 0;
+  for (FileShare s1 : kShares)
+    for (FileShare s2 : kShares) {
+      ++pair;
+      EngineFile first, second;
+      if (first.Open(path, FileAccess::ReadOnly, s1) != 0) return pair;
+      const bool allowed = SecondOpenAllowed(FileAccess::ReadOnly, s1, FileAccess::ReadOnly, s2);
+      if (second.Open(path, FileAccess::ReadOnly, s2) != (allowed ? 0 : CauseSharingViolation))
+        return pair;
+    }
+  return 0;
+}
+
+TEST_F(EngineFileTest, ShareModesWithoutWritePermission) {
+  chmod(path.c_str(), 0444);
+  chmod(dir.path.c_str(), 0755);
+  ForkedChild child([&](const ForkedChild::Ready& ready) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return ready(-1);
+    ready(ShareModesWithoutWritePermission(path));
+  });
+  EXPECT_EQ(child.status(), 0);
+  chmod(path.c_str(), 0644);
+}
+
+// Openers without write permission share the gate (their descriptors are read-only), so their
+// test and take are not one step: racing exclusive opens of such openers must still never hold
+// the file at the same time.
+TEST_F(EngineFileTest, ReadOnlyDescriptorsRacingNeverShareAnExclusiveOpen) {
+  chmod(path.c_str(), 0444);
+  chmod(dir.path.c_str(), 0755);
+  struct Counts {
+    std::atomic<int> inside{0}, together{0}, admitted{0};
+  };
+  void* memory =
+      mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  Counts* counts = new (memory) Counts;
+  std::vector<std::unique_ptr<ForkedChild>> racers;
+  for (int k = 0; k < 8; ++k)
+    racers.push_back(std::make_unique<ForkedChild>(
+        [&](const ForkedChild::Ready& ready) {
+          if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return ready(-1);
+          ready(0);
+          for (int attempt = 0; attempt < 3000; ++attempt) {
+            EngineFile f;
+            if (f.Open(path, FileAccess::ReadOnly, FileShare::Exclusive) != 0) continue;
+            if (++counts->inside > 1) ++counts->together;
+            ++counts->admitted;
+            --counts->inside;
+          }
+        },
+        false));
+  for (auto& racer : racers) ASSERT_EQ(racer->status(), 0);
+  for (auto& racer : racers) racer->Release();
+  EXPECT_EQ(counts->together.load(), 0);
+  EXPECT_GT(counts->admitted.load(), 0);
+  munmap(memory, sizeof(Counts));
+  chmod(path.c_str(), 0644);
 }
 
 TEST_F(EngineFileTest, LocksConflictBetweenHandlesOfOneProcess) {
