@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -73,19 +75,6 @@ TypedValue IntegerAs(BasicTypeCode to, int64_t v) {
     default:
       return TypedValue::Of(to, v);
   }
-}
-
-// Exact powers of ten up to 1e22; beyond that pow's nearest value.
-double PowerOfTen(int e) {
-  static const double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  return e >= 0 && e <= 22 ? exact[e] : std::pow(10.0, e);
-}
-
-// x * 10^e, dividing by the exact power where e is negative so that decimals come out nearest.
-double ScaleByTen(double x, int e) {
-  return e >= 0 ? x * PowerOfTen(e) : x / PowerOfTen(-e);
 }
 
 }  // namespace
@@ -184,23 +173,25 @@ std::vector<uint8_t> ValueBytes(const TypedValue& v) {
   return out;
 }
 
+// The Part's procedure (scale into 1 to 10, multiply by 100000, round, scale back) carried out
+// in double arithmetic rounds at each scaling: an exact half such as 123456.5 lands below .5
+// and is cut, and a result far from 1 ends a step away from its decimal. So the six digits are
+// taken from the float's exact decimal expansion, rounded there, and the decimal is converted
+// to the nearest double once.
 double FloatToDouble(float value) {
   const double x = value;
   if (x == 0 || !std::isfinite(x)) return x;
-  double magnitude = std::fabs(x);
-  int d = static_cast<int>(std::ilogb(value) * 0.30102999566398119521);  // log10(2)
-  double scaled = ScaleByTen(magnitude, -d);
-  if (scaled < 1) {
-    --d;
-    scaled = ScaleByTen(magnitude, -d);
-  } else if (scaled >= 10) {
-    ++d;
-    scaled = ScaleByTen(magnitude, -d);
-  }
-  double digits = scaled * 100000;
-  double whole = std::floor(digits);
-  if (digits - whole >= 0.5) whole += 1;
-  return std::copysign(ScaleByTen(whole, d - 5), x);
+  // A float's exact decimal expansion has at most 112 significant digits; "%.119e" prints all
+  // of them, so its first seven digits are exact. (Index 1 is the locale's decimal point.)
+  char exact[160];
+  std::snprintf(exact, sizeof exact, "%.119e", std::fabs(x));
+  long digits = exact[0] - '0';
+  for (int k = 2; k <= 6; ++k) digits = digits * 10 + (exact[k] - '0');
+  if (exact[7] >= '5') ++digits;  // halves away from zero
+  const int exponent = std::atoi(std::strchr(exact, 'e') + 1);
+  char decimal[32];
+  std::snprintf(decimal, sizeof decimal, "%lde%d", digits, exponent - 5);
+  return std::copysign(std::strtod(decimal, nullptr), x);
 }
 
 int32_t NumericToInt(const TypedValue& v) {

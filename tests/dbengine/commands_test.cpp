@@ -283,8 +283,24 @@ TEST(TypedValueConversion, FloatToDoubleKeepsSixDigits) {
   const struct {
     float in;
     double out;
-  } cases[] = {{0.1f, 0.1},        {1.0f / 3, 0.333333}, {123456.7f, 123457.0}, {-2.5f, -2.5},
-               {9.9999996f, 10.0}, {1e-10f, 1e-10},      {3.4e38f, 3.4e38},     {0.0f, 0.0}};
+  } cases[] = {{0.1f, 0.1},
+               {1.0f / 3, 0.333333},
+               {123456.7f, 123457.0},
+               {-2.5f, -2.5},
+               {9.9999996f, 10.0},
+               {1e-10f, 1e-10},
+               {3.4e38f, 3.4e38},
+               {0.0f, 0.0},
+               // Exact halves at the sixth digit go away from zero.
+               {123456.5f, 123457.0},
+               {-123456.5f, -123457.0},
+               {1234565.0f, 1234570.0},
+               {0.1234565f, 0.123457},  // not a half: the float lies just above it
+               // Far from 1 the result is still the double nearest to the six digits.
+               {3.46883386e-19f, 3.46883e-19},
+               {-7.90699113e28f, -7.90699e28},
+               {1.32834774e30f, 1.32835e30},
+               {1.0e-45f, 1.4013e-45}};
   for (const auto& c : cases) EXPECT_EQ(FloatToDouble(c.in), c.out) << c.in;
   EXPECT_TRUE(std::isinf(FloatToDouble(INFINITY)));
 }
