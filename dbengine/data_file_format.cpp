@@ -68,18 +68,19 @@ int CheckDescriptorsRead(bool read) {
   return read ? DbOk : DbErrNotDatabase;
 }
 
-// n = (file length - DataStart) / S as an unsigned 32-bit division, as the format defines it.
-// A length below DataStart cannot occur after rule 6 (the descriptors were read); it counts
-// as no whole record.
+// n = (file length - DataStart) / S as an unsigned division. The format's division is a 32-bit
+// one; it is made on the whole 64-bit length here, so that a file beyond 4 GiB is not taken for
+// a short one and cut. A length below DataStart cannot occur after rule 6 (the descriptors
+// were read); it counts as no whole record.
 bool FileShorterThanCount(uint64_t fileLength, int dataStart, const DatabaseHeader& header,
-                          uint32_t* wholeRecords) {
+                          uint64_t* wholeRecords) {
   const uint64_t start = dataStart < 0 ? 0 : static_cast<uint64_t>(dataStart);
-  const uint32_t rest = fileLength > start ? static_cast<uint32_t>(fileLength - start) : 0;
-  const uint32_t size = static_cast<uint32_t>(header.RecordSize());
-  const uint32_t n = size == 0 ? 0 : rest / size;
+  const uint64_t rest = fileLength > start ? fileLength - start : 0;
+  const int32_t size = header.RecordSize();
+  const uint64_t n = size < 1 ? 0 : rest / static_cast<uint64_t>(size);
   if (wholeRecords) *wholeRecords = n;
   const int32_t count = header.RecordCount();
-  return count > 0 && n < static_cast<uint32_t>(count);
+  return count > 0 && n < static_cast<uint64_t>(count);
 }
 
 int CheckDescriptor(const FieldDescriptor& d) {

@@ -112,7 +112,7 @@ int CheckFieldCount(bool read, int32_t fieldCount);    // rule 5: -22
 int CheckDescriptorsRead(bool read);                   // rule 6: -22
 // Rule 7: whether the file holds fewer whole records than the header says.
 bool FileShorterThanCount(uint64_t fileLength, int dataStart, const DatabaseHeader& header,
-                          uint32_t* wholeRecords);
+                          uint64_t* wholeRecords);
 int CheckDescriptor(const FieldDescriptor& d);  // rule 8: -22
 // The byte length of F descriptors, or -1 when it does not fit a 32-bit length.
 int64_t DescriptorBytes(int32_t fieldCount);

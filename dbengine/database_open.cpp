@@ -73,10 +73,10 @@ DbErrorCode ReadBlock(CipherFile& file, void* buffer, int n, DbErrorCode shortCo
   return got < n ? shortCode : DbOk;
 }
 
+// Rule 2 of the format and the password: "WEDB" takes no password, "WCDB" needs its own.
 DbErrorCode CheckPassword(OpenWork& work, bool prompt, PasswordDialog& dialog) {
-  const uint32_t magic = work.header.Magic();
-  if (magic == kPlainMagic) return work.password.empty() ? DbOk : DbErrPassword;
-  if (magic != kCipheredMagic) return DbErrNotDatabase;
+  if (DbErrorCode rc = CheckMagic(work.header); rc != DbOk) return rc;
+  if (work.header.Magic() == kPlainMagic) return work.password.empty() ? DbOk : DbErrPassword;
 
   const int tries = prompt ? kPromptTries : 1;
   for (int t = 0; t < tries; ++t) {
@@ -116,14 +116,16 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
   }
 
   // 6 to 8. Header, password, figures, version.
-  if ((rc = ReadBlock(file, work.header.bytes, kHeaderSize, DbErrNotDatabase)) != DbOk) return rc;
+  int got = 0;
+  if (file.Read(work.header.bytes, kHeaderSize, &got) != 0) return DbErrOpenFailed;
+  if ((rc = CheckHeaderRead(got)) != DbOk) return rc;
   if ((rc = CheckPassword(work, prompt, dialog)) != DbOk) return rc;
   if ((rc = CheckHeaderFigures(work.header)) != DbOk) return rc;
   if ((rc = CheckVersion(work.header)) != DbOk) return rc;
 
   // 9. Field count and descriptors.
   if (file.Seek(kFieldCountOffset) != 0) return DbErrOpenFailed;
-  uint8_t countBytes[4];
+  uint8_t countBytes[4] = {};
   rc = ReadBlock(file, countBytes, 4, DbErrNotDatabase);
   if (rc == DbErrOpenFailed) return rc;
   std::memcpy(&work.fieldCount, countBytes, 4);
@@ -144,10 +146,10 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
 
   // 10. Size: a short file loses its missing records; a read-write open cuts what is beyond.
   const uint64_t recordSize = static_cast<uint64_t>(work.header.RecordSize());
-  const uint64_t wholeRecords = (length - static_cast<uint64_t>(dataStart)) / recordSize;
-  if (wholeRecords < static_cast<uint64_t>(work.header.RecordCount())) {
+  uint64_t wholeRecords = 0;
+  if (FileShorterThanCount(length, work.dataStart, work.header, &wholeRecords)) {
     if (readOnly) return DbErrFileSize;
-    const int32_t n = static_cast<int32_t>(wholeRecords);
+    const int32_t n = static_cast<int32_t>(wholeRecords);  // below the header's int32 count
     work.header.SetRecordCount(n);
     if (file.Seek(kRecordCountOffset) != 0 || file.Write(&n, 4) != 0) return DbErrOpenFailed;
   }

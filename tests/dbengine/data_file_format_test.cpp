@@ -6,8 +6,7 @@
 #include <functional>
 
 #include "data_file_fixture.h"
-#include "dbengine/cipher_file.h"
-#include "dbengine/locks.h"
+#include "dbengine/database.h"
 
 namespace tvdb {
 namespace {
@@ -16,35 +15,10 @@ using fixture::Bytes;
 using fixture::DataFileSpec;
 using fixture::Le32;
 
-// The rules in order, as the open applies them (without its locks, password prompt and repair).
-int ApplyRules(const std::string& path, const std::string& password, bool readOnly) {
-  CipherFile file(password, kDataPlainPrefix);
-  if (int r = OpenWithRetry(file, path, readOnly ? FileAccess::ReadOnly : FileAccess::ReadWrite,
-                            FileShare::DenyNone))
-    return r;
-  DatabaseHeader h;
-  int got = 0;
-  file.Read(h.bytes, kHeaderSize, &got);
-  if (int r = CheckHeaderRead(got)) return r;
-  if (int r = CheckMagic(h)) return r;
-  if (int r = CheckHeaderFigures(h)) return r;
-  if (int r = CheckVersion(h)) return r;
-  int32_t count = 0;
-  const bool countRead = ReadExact(file, &count, 4);
-  if (int r = CheckFieldCount(countRead, count)) return r;
-  const int64_t bytes = DescriptorBytes(count);
-  std::vector<FieldDescriptor> d(bytes < 0 ? 0 : static_cast<size_t>(count));
-  const bool descRead = bytes >= 0 && ReadExact(file, d.data(), static_cast<int>(bytes));
-  if (int r = CheckDescriptorsRead(descRead)) return r;
-  const int dataStart = static_cast<int>(file.GetPosition());
-  EXPECT_EQ(dataStart, DataStartFor(count));
-  uint64_t length = 0;
-  EXPECT_EQ(file.GetLength(&length), 0);
-  uint32_t whole = 0;
-  if (FileShorterThanCount(length, dataStart, h, &whole) && readOnly) return DbErrFileSize;
-  for (const FieldDescriptor& one : d)
-    if (int r = CheckDescriptor(one)) return r;
-  return 0;
+// The rules in order, as the open applies them: a read-only open, which repairs nothing.
+int ApplyRules(const std::string& path, const std::string& password) {
+  Database db;
+  return db.OpenDatabaseFiles(path, &password, true, 0, nullptr, nullptr);
 }
 
 struct RuleCase {
@@ -151,7 +125,7 @@ TEST(DataFileRules, OneTableInTheOpensOrder) {
     c.change(fileLayout);
     const std::string path = dir.File("case.edb");
     fixture::WriteDataFile(path, fileLayout);
-    EXPECT_EQ(ApplyRules(path, fileLayout.password, true), c.expected) << c.name;
+    EXPECT_EQ(ApplyRules(path, fileLayout.password), c.expected) << c.name;
   }
 }
 
@@ -165,13 +139,16 @@ TEST(DataFileRules, SizeRuleIsAnUnsignedDivision) {
   DatabaseHeader h = DatabaseHeader::Fresh();
   std::memcpy(h.bytes + kRecordSizeOffset, Le32(316).data(), 4);
   h.SetRecordCount(360);
-  uint32_t n = 0;
+  uint64_t n = 0;
   EXPECT_FALSE(FileShorterThanCount(114236, 476, h, &n));
   EXPECT_EQ(n, 360u);
   EXPECT_TRUE(FileShorterThanCount(114236 - 158, 476, h, &n));
   EXPECT_EQ(n, 359u);
   EXPECT_FALSE(FileShorterThanCount(114236 + 316, 476, h, &n));
   EXPECT_EQ(n, 361u);
+  // A file beyond 4 GiB is judged on its whole length, not on its length's low 32 bits.
+  EXPECT_FALSE(FileShorterThanCount(476 + (uint64_t{1} << 32) + 3160, 476, h, &n));
+  EXPECT_EQ(n, ((uint64_t{1} << 32) + 3160) / 316);
   h.SetRecordCount(0);
   EXPECT_FALSE(FileShorterThanCount(476, 476, h, &n));
   EXPECT_EQ(n, 0u);
