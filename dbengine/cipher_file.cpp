@@ -141,38 +141,41 @@ void EncipherPage(uint64_t position, uint8_t* buffer, int n, const CipherKeySet&
   Wipe(&w, sizeof w);
 }
 
+CipherKeySet KeySetFor(const std::string& password) {
+  CipherKeySet keys;
+  if (password.empty()) return keys;
+  keys.rc4 = Rc4Schedule(reinterpret_cast<const uint8_t*>(password.data()),
+                         static_cast<int>(password.size()));
+  const std::string digest = PasswordDigest(password.data(), static_cast<int>(password.size()));
+  std::memcpy(keys.digest, digest.data(), kDigestChars);
+  keys.digest[kDigestChars] = 0;
+  return keys;
+}
+
 CipherFile::~CipherFile() {
-  Wipe(&readKeys_, sizeof readKeys_);
-  Wipe(&writeKeys_, sizeof writeKeys_);
+  Wipe(&keys_, sizeof keys_);
 }
 
 void CipherFile::SetPassword(const std::string& password, int prefix) {
   prefix_ = prefix < 0 ? 0 : prefix;
-  readKeys_ = CipherKeySet();
-  writeKeys_ = CipherKeySet();
-  if (password.empty()) return;
-  readKeys_.rc4 = Rc4Schedule(reinterpret_cast<const uint8_t*>(password.data()),
-                              static_cast<int>(password.size()));
-  const std::string digest = PasswordDigest(password.data(), static_cast<int>(password.size()));
-  std::memcpy(readKeys_.digest, digest.data(), kDigestChars);
-  readKeys_.digest[kDigestChars] = 0;
-  writeKeys_ = readKeys_;
+  Wipe(&keys_, sizeof keys_);
+  keys_ = KeySetFor(password);
 }
 
 int CipherFile::Read(void* buffer, int n, int* got) {
-  if (readKeys_.Empty()) return RawRead(buffer, n, got);
+  if (keys_.Empty()) return RawRead(buffer, n, got);
   const uint64_t at = GetPosition();
   const int result = RawRead(buffer, n, got);
-  EncipherPage(at, static_cast<uint8_t*>(buffer), *got, readKeys_, prefix_);
+  EncipherPage(at, static_cast<uint8_t*>(buffer), *got, keys_, prefix_);
   return result;
 }
 
 int CipherFile::Write(const void* buffer, int n) {
-  if (writeKeys_.Empty()) return RawWrite(buffer, n);
+  if (keys_.Empty()) return RawWrite(buffer, n);
   if (n <= 0) return 0;
   std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer),
                             static_cast<const uint8_t*>(buffer) + n);
-  EncipherPage(GetPosition(), copy.data(), n, writeKeys_, prefix_);
+  EncipherPage(GetPosition(), copy.data(), n, keys_, prefix_);
   const int result = RawWrite(copy.data(), n);
   Wipe(copy.data(), copy.size());
   return result;

@@ -30,6 +30,9 @@ void Rc4Xor(Rc4State& state, uint8_t* buffer, int n);
 // MD5 of the bytes as 32 lower-case hex digits, digest bytes from the last to the first.
 std::string PasswordDigest(const char* text, int length);
 
+// The key set of a password: its RC4 schedule and digest; the empty set for no password.
+CipherKeySet KeySetFor(const std::string& password);
+
 // Enciphers or deciphers (the same operation) n bytes that lie at a file position.
 void EncipherPage(uint64_t position, uint8_t* buffer, int n, const CipherKeySet& keys,
                   int plainPrefix);
@@ -47,8 +50,8 @@ class CipherFile : public EngineFile {
 
  private:
   int prefix_ = 0;
-  CipherKeySet readKeys_;
-  CipherKeySet writeKeys_;
+  // Reads and writes use the same key set (the Part's read and write sets are always equal).
+  CipherKeySet keys_;
 };
 
 }  // namespace tvdb

@@ -71,9 +71,8 @@ int FindLastSeparator(const std::string& text) {
 
 void AddDefaultExtension(std::string& path, const std::string& ext) {
   if (path.empty()) return;
-  const int b = FindLastSeparator(path);
-  const int d = FindLastByteInText(path, '.');
-  if (d != -1 && d > b) {
+  const int d = ExtensionDot(path);
+  if (d != -1) {
     if (static_cast<size_t>(d) + 1 == path.size()) path += ext;
     return;
   }

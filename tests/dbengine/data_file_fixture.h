@@ -109,13 +109,7 @@ struct DataFileSpec {
 };
 
 inline CipherKeySet KeysFor(const std::string& password) {
-  CipherKeySet keys;
-  if (password.empty()) return keys;
-  keys.rc4 = Rc4Schedule(reinterpret_cast<const uint8_t*>(password.data()),
-                         static_cast<int>(password.size()));
-  const std::string d = PasswordDigest(password.data(), static_cast<int>(password.size()));
-  std::memcpy(keys.digest, d.data(), kDigestChars);
-  return keys;
+  return KeySetFor(password);
 }
 
 // The image before enciphering.
