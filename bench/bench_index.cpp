@@ -152,7 +152,9 @@ void Report(benchmark::State& state, const IndexPageTraffic& before) {
 void BM_UpdateKeyInt(benchmark::State& state) {
   static Fixture f(false);
   if (!f.ready) return state.SkipWithError("setup failed");
-  std::mt19937 rng(7);
+  // Runs go on where the last one stopped: repeating its writes would store unchanged values,
+  // which touch no index.
+  static std::mt19937 rng(7);
   const IndexPageTraffic before = IndexTraffic();
   for (auto _ : state) {
     SetCurrentRecord(f.db, static_cast<int64_t>(rng() % kRecords));
@@ -167,7 +169,9 @@ BENCHMARK(BM_UpdateKeyInt);
 void BM_UpdateKeyTextPinyin(benchmark::State& state) {
   static Fixture f(true);
   if (!f.ready) return state.SkipWithError("setup failed");
-  std::mt19937 rng(7);
+  // Runs go on where the last one stopped: repeating its writes would store unchanged values,
+  // which touch no index.
+  static std::mt19937 rng(7);
   const IndexPageTraffic before = IndexTraffic();
   for (auto _ : state) {
     SetCurrentRecord(f.db, static_cast<int64_t>(rng() % kRecords));
