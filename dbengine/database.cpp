@@ -28,7 +28,6 @@ void Database::CloseFiles() {
   defaultAlias.clear();
   alias.clear();
   lockList.clear();
-  fieldCount = 0;
   descriptors.clear();
   dataStart = 0;
   currentRecord = 0;

@@ -24,6 +24,8 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   bool IsOpen() const { return mainFile != nullptr; }
+  // F, the length of the descriptor table.
+  int FieldCount() const { return static_cast<int>(descriptors.size()); }
 
   // Opens and checks every file of the database; takes them only when all checks passed.
   // password "?" asks the operator. shareMode: 0 deny none, 1 deny read, 2 deny write,
@@ -40,7 +42,6 @@ class Database {
   std::string alias;
   LockList lockList;
   DatabaseHeader header = DatabaseHeader::Fresh();
-  int fieldCount = 0;
   std::vector<FieldDescriptor> descriptors;
   int dataStart = 0;
   int currentRecord = 0;

@@ -223,7 +223,6 @@ DbErrorCode Database::OpenDatabaseFiles(const std::string& path, const std::stri
     this->alias = alias != nullptr ? *alias : std::string();
     descriptors = std::move(work.descriptors);
     header = work.header;
-    fieldCount = work.fieldCount;
     dataStart = work.dataStart;
     currentRecord = 0;
     auxFile = std::move(work.aux);

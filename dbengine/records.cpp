@@ -117,7 +117,7 @@ DbErrorCode SeekField(Database& database, int64_t record, const FieldDescriptor&
 }
 
 const FieldDescriptor* FieldAt(const Database& database, int number) {
-  if (!database.IsOpen() || number < 0 || number >= database.fieldCount) return nullptr;
+  if (!database.IsOpen() || number < 0 || number >= database.FieldCount()) return nullptr;
   return &database.descriptors[number];
 }
 
@@ -143,7 +143,7 @@ bool NamesEqualIgnoringCase(const std::string& a, const std::string& b) {
 
 int FieldIndexByName(const Database& database, const std::string& name) {
   if (!database.IsOpen()) return -1;
-  for (int i = 0; i < database.fieldCount; ++i) {
+  for (int i = 0; i < database.FieldCount(); ++i) {
     const char* stored = database.descriptors[i].Name();
     if (NamesEqualIgnoringCase(std::string(stored, strnlen(stored, kFieldNameBytes)), name))
       return i;
@@ -225,7 +225,7 @@ DbErrorCode ReadFieldAt(Database& database, int number, std::vector<uint8_t>* bu
 
 DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, int length) {
   if (!database.IsOpen()) return DbErrNotOpen;
-  if (number < 0 || number >= database.fieldCount) return DbErrNoSuchField;
+  if (number < 0 || number >= database.FieldCount()) return DbErrNoSuchField;
   if (database.currentRecord < 0) return DbErrNoCurrentRecord;
   if (length < 0) length = 0;
 

@@ -33,7 +33,7 @@ TEST_F(DatabaseOpen, OpensSmallFileAndTakesEverything) {
   Database db;
   ASSERT_EQ(Open(db, path), DbOk);
   EXPECT_TRUE(db.IsOpen());
-  EXPECT_EQ(db.fieldCount, 2);
+  EXPECT_EQ(db.FieldCount(), 2);
   EXPECT_EQ(db.dataStart, 116 + 2 * 72);
   EXPECT_EQ(db.header.RecordCount(), 3);
   EXPECT_EQ(db.fullPath, path);

@@ -156,7 +156,7 @@ TEST(DefaultPlan, OpensWithoutRepair) {
   tvdb::fixture::WriteBytes(path, DefaultPlanDatabase());
   tvdb::Database db;
   ASSERT_EQ(db.OpenDatabaseFiles(path, nullptr, false, 0, nullptr, nullptr), tvdb::DbOk);
-  EXPECT_EQ(db.fieldCount, 5);
+  EXPECT_EQ(db.FieldCount(), 5);
   EXPECT_EQ(db.dataStart, 476);
   int32_t count = 0;
   EXPECT_EQ(tvdb::ReadRecordCount(db, &count), tvdb::DbOk);

@@ -80,7 +80,7 @@ class LocksTest : public ::testing::Test {
     ASSERT_EQ(OpenWithRetry(*db.mainFile, path, FileAccess::ReadWrite, share), DbOk);
     ASSERT_TRUE(ReadExact(*db.mainFile, db.header.bytes, kHeaderSize));
     db.dataStart = kDataStart;
-    db.fieldCount = 2;
+    db.descriptors.resize(2);
     db.noLocking = share == FileShare::DenyRead || share == FileShare::Exclusive;
   }
 
@@ -431,7 +431,7 @@ TEST_F(LocksTest, CloseFilesGivesEverythingBack) {
   EXPECT_EQ(db.defaultAlias, "");
   EXPECT_EQ(db.alias, "");
   EXPECT_EQ(db.dataStart, 0);
-  EXPECT_EQ(db.fieldCount, 0);
+  EXPECT_EQ(db.FieldCount(), 0);
   EXPECT_EQ(db.currentRecord, 0);
   EXPECT_EQ(db.header.RecordCount(), 3) << "the header copy keeps its last contents";
   EXPECT_EQ(LockRecord(db, 0, true), DbErrNotOpen);
@@ -449,7 +449,7 @@ TEST(DatabaseObject, FreshState) {
   EXPECT_FALSE(db.IsOpen());
   EXPECT_EQ(db.header.Magic(), kPlainMagic);
   EXPECT_EQ(db.header.Version(), kFormatVersion);
-  EXPECT_EQ(db.fieldCount, 0);
+  EXPECT_EQ(db.FieldCount(), 0);
   EXPECT_EQ(db.dataStart, 0);
   EXPECT_EQ(db.currentRecord, 0);
   EXPECT_EQ(db.indexCount, 0);
