@@ -17,6 +17,12 @@ constexpr int kPromptTries = 3;
 static_assert(sizeof(DatabaseHeader) == kHeaderSize);
 static_assert(sizeof(FieldDescriptor) == kDescriptorSize);
 
+// Share modes 0 and 2 let others read: their opens hold the whole file while they judge it, and
+// their databases lock records. The others lock nothing on the data file.
+bool SharesReading(int shareMode) {
+  return shareMode == 0 || shareMode == 2;
+}
+
 FileShare ShareFor(int shareMode) {
   switch (shareMode) {
     case 0:
@@ -110,7 +116,7 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
   CipherFile& file = *work.main;
 
   // 5. Shared opens hold the whole file while the header is judged.
-  if (shareMode == 0 || shareMode == 2) {
+  if (SharesReading(shareMode)) {
     if ((rc = LockByte(file, kWholeFile, true)) != DbOk) return rc;
     work.mainLocked = true;
   }
@@ -215,7 +221,7 @@ DbErrorCode Database::OpenDatabaseFiles(const std::string& path, const std::stri
     // 15. Hand-over.
     CloseFiles();
     mainFile = std::move(work.main);
-    noLocking = !(shareMode == 0 || shareMode == 2);
+    noLocking = !SharesReading(shareMode);
     fullPath = mainFile->GetFilePath();
     defaultAlias = fullPath;
     StripFolder(defaultAlias);

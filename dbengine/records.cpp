@@ -105,8 +105,7 @@ int64_t FieldFileOffset(const Database& database, int64_t record, int field) {
 }
 
 DbErrorCode SeekField(Database& database, int64_t record, const FieldDescriptor& descriptor) {
-  const int64_t offset =
-      record * database.header.RecordSize() + database.dataStart + descriptor.Offset();
+  const int64_t offset = FieldFileOffset(database, record, -1) + descriptor.Offset();
   CipherFile& file = *database.mainFile;
   uint64_t length = 0;
   int cause = file.GetLength(&length);
