@@ -50,7 +50,7 @@ class CipherFile : public EngineFile {
 
  private:
   int prefix_ = 0;
-  // Reads and writes use the same key set (the Part's read and write sets are always equal).
+  // Reads and writes always use the same key set.
   CipherKeySet keys_;
 };
 

@@ -173,7 +173,7 @@ std::vector<uint8_t> ValueBytes(const TypedValue& v) {
   return out;
 }
 
-// The Part's procedure (scale into 1 to 10, multiply by 100000, round, scale back) carried out
+// The textbook procedure (scale into 1 to 10, multiply by 100000, round, scale back) carried out
 // in double arithmetic rounds at each scaling: an exact half such as 123456.5 lands below .5
 // and is cut, and a result far from 1 ends a step away from its decimal. So the six digits are
 // taken from the float's exact decimal expansion, rounded there, and the decimal is converted

@@ -73,7 +73,7 @@ class LocksTest : public ::testing::Test {
     ASSERT_EQ(probe.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), 0);
   }
 
-  // A database set up by hand on the file (the open is another Part's).
+  // A database set up by hand on the file, without the open.
   void OpenByHand(Database& db, std::unique_ptr<CipherFile> file = nullptr,
                   FileShare share = FileShare::DenyNone) {
     db.mainFile = file ? std::move(file) : std::make_unique<CipherFile>("", kDataPlainPrefix);
