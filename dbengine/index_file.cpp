@@ -8,47 +8,20 @@
 #include "dbengine/index_tree.h"
 #include "dbengine/locks.h"
 #include "dbengine/names.h"
+#include "dbengine/records.h"
 
 namespace tvdb {
 
 namespace {
 
-// Equal without regard to the case of ASCII letters; double-byte characters as a whole.
-bool SameName(const char* a, size_t na, const char* b, size_t nb) {
-  if (na != nb) return false;
-  for (size_t i = 0; i < na; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 0x80) {  // a double-byte character: both bytes exactly
-      if (x != y) return false;
-      if (i + 1 < na) {
-        if (a[i + 1] != b[i + 1]) return false;
-        ++i;
-      }
-      continue;
-    }
-    if (x >= 'a' && x <= 'z') x -= 0x20;
-    if (y >= 'a' && y <= 'z') y -= 0x20;
-    if (x != y) return false;
-  }
-  return true;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  return SameName(a.data(), a.size(), b.data(), b.size());
-}
-
-// A failure of a file operation while the checks run.
-DbErrorCode CheckFailure(int cause) {
-  return cause == 0 ? DbOk : DbErrOpenFailed;
-}
-
-// Checks one opened, locked index file and fills its description.
+// Checks one opened, locked index file and fills its description. A file operation that fails
+// while the checks run fails the open as a whole.
 DbErrorCode CheckIndexFile(CipherFile& file, const std::vector<FieldDescriptor>& descriptors,
                            int32_t version, IndexInfo* info) {
   uint8_t h[kIndexHeaderSize];
-  if (int cause = file.Seek(0); cause != 0) return CheckFailure(cause);
+  if (file.Seek(0) != 0) return DbErrOpenFailed;
   int got = 0;
-  if (int cause = file.Read(h, kIndexHeaderSize, &got); cause != 0) return CheckFailure(cause);
+  if (file.Read(h, kIndexHeaderSize, &got) != 0) return DbErrOpenFailed;
   if (got < kIndexHeaderSize) return DbErrNotIndex;
 
   const int32_t pageCount = GetI32(h + kIdxPageCountOffset);
@@ -69,7 +42,7 @@ DbErrorCode CheckIndexFile(CipherFile& file, const std::vector<FieldDescriptor>&
   if (keyFieldCount < 1 || keyFieldCount > kMaxKeyFields) return DbErrNotIndex;
 
   uint64_t length = 0;
-  if (int cause = file.GetLength(&length); cause != 0) return CheckFailure(cause);
+  if (file.GetLength(&length) != 0) return DbErrOpenFailed;
   if (length / static_cast<uint32_t>(pageSize) < static_cast<uint64_t>(pageCount))
     return DbErrIndexFileSize;
   if (GetI32(h + kIdxVersionOffset) != version) return DbErrIndexVersion;
@@ -96,7 +69,7 @@ DbErrorCode CheckIndexFile(CipherFile& file, const std::vector<FieldDescriptor>&
     int field = -1;
     for (size_t d = 0; d < descriptors.size(); ++d) {
       const char* n = descriptors[d].Name();
-      if (SameName(name.data(), name.size(), n, strnlen(n, kFieldNameBytes))) {
+      if (NamesEqualIgnoringCase(name, std::string(n, strnlen(n, kFieldNameBytes)))) {
         field = static_cast<int>(d);
         break;
       }
@@ -112,7 +85,7 @@ DbErrorCode CheckIndexFile(CipherFile& file, const std::vector<FieldDescriptor>&
     ++info->keyFieldCount;
     sum += width;
     for (int j = 0; j < keyFieldCount; ++j)
-      if (j != i && SameName(nameOf(j), name)) return DbErrNotIndex;
+      if (j != i && NamesEqualIgnoringCase(nameOf(j), name)) return DbErrNotIndex;
   }
   if (sum != keyLength) return DbErrNotIndex;
   return DbOk;
@@ -141,7 +114,7 @@ DbErrorCode OpenIndexFiles(const std::vector<std::string>& names, const std::str
 
     std::string path = file.GetFilePath();
     for (const std::string& earlier : *fullPaths) {
-      if (SameName(earlier, path)) rc = DbErrIndexAlreadyOpen;
+      if (NamesEqualIgnoringCase(earlier, path)) rc = DbErrIndexAlreadyOpen;
     }
     auto info = std::make_unique<IndexInfo>();
     if (rc == DbOk) {
