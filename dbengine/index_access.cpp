@@ -11,10 +11,15 @@ IndexPageTraffic& IndexTraffic() {
   return traffic;
 }
 
+namespace {
+
+// A file operation's failure as the index layer reports it.
 DbErrorCode IndexFileFailure(int cause) {
   if (cause >= CauseGeneric && cause <= CauseEndOfFile) return FileErrorToDbError(cause);
   return DbErrIndexAccess;
 }
+
+}  // namespace
 
 IndexAccess::IndexAccess(EngineFile& file, const IndexInfo& info) : file_(file), info_(info) {}
 

@@ -77,7 +77,6 @@ class IndexAccess {
 
   const IndexInfo& Info() const { return info_; }
   IndexHeader& Header() { return working_; }
-  int LockDepth() const { return lockDepth_; }
   int CachedPageCount() const { return cachedCount_; }
   int32_t CachedPageNumber(int slot) const { return cachedNumbers_[slot]; }
   bool CachedPageDirty(int slot) const { return dirty_[slot] != 0; }
@@ -104,8 +103,5 @@ class IndexAccess {
   uint8_t dirty_[kIndexCachePages] = {};
   std::vector<uint8_t> cache_;
 };
-
-// A file operation's failure as the index layer reports it.
-DbErrorCode IndexFileFailure(int cause);
 
 }  // namespace tvdb
