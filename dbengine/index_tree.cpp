@@ -457,8 +457,7 @@ class Tree {
       if (!IsInner(B) || !CountFits(B)) return DbErrIndexAccess;
       const int lc = Count(B);
       if (lc < kpp) {
-        if ((rc = LargestKey(L, A, &s)) != DbOk) return rc;
-        if ((rc = a_.ReadPage(L, B)) != DbOk) return rc;
+        if ((rc = LargestKey(L, A, &s)) != DbOk) return rc;  // B still holds L
         std::memcpy(Key(B, lc), s.data(), K);
         SetChild(B, lc + 1, c);
         SetHeader(B, kPageInner, lc + 1);
@@ -482,7 +481,6 @@ class Tree {
         } else {
           s.assign(Key(C, 0), Key(C, 0) + K);
         }
-        if ((rc = a_.ReadPage(R, B)) != DbOk) return rc;
         std::memmove(EntryAt(B, 1, K), EntryAt(B, 0, K), static_cast<size_t>(rcount) * E + 4);
         SetChild(B, 0, c);
         std::memcpy(Key(B, 0), s.data(), K);
