@@ -114,10 +114,7 @@ class AuxAccess {
   }
 
  private:
-  static AuxFailure Failure(int cause) {
-    if (cause >= CauseGeneric && cause <= CauseEndOfFile) return {FileErrorToDbError(cause)};
-    return {DbErrAuxAccess};
-  }
+  static AuxFailure Failure(int cause) { return {FileErrorOr(cause, DbErrAuxAccess)}; }
 
   CipherFile& file_;
   uint64_t fileBlocks_ = 0;

@@ -102,6 +102,10 @@ DbErrorCode FileErrorToDbError(int cause) {
   return DbErrUnknown;
 }
 
+DbErrorCode FileErrorOr(int cause, DbErrorCode otherwise) {
+  return cause >= CauseGeneric && cause <= CauseEndOfFile ? FileErrorToDbError(cause) : otherwise;
+}
+
 DbErrorCode& DbLastError() {
   thread_local DbErrorCode last = DbOk;
   return last;

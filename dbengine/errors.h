@@ -123,6 +123,9 @@ extern const int DbErrorTableSize;
 const char* DbErrorText(DbErrorCode code);
 
 DbErrorCode FileErrorToDbError(int cause);
+// A failed file operation (cause 1 to 14) gives its cause's code; anything else the
+// operation's own code.
+DbErrorCode FileErrorOr(int cause, DbErrorCode otherwise);
 
 // The calling thread's last command status; 0 until its first command.
 DbErrorCode& DbLastError();

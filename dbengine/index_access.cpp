@@ -15,8 +15,7 @@ namespace {
 
 // A file operation's failure as the index layer reports it.
 DbErrorCode IndexFileFailure(int cause) {
-  if (cause >= CauseGeneric && cause <= CauseEndOfFile) return FileErrorToDbError(cause);
-  return DbErrIndexAccess;
+  return FileErrorOr(cause, DbErrIndexAccess);
 }
 
 }  // namespace

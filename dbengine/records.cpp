@@ -13,15 +13,6 @@
 namespace tvdb {
 namespace {
 
-bool IsFileCause(int cause) {
-  return cause >= CauseGeneric && cause <= CauseEndOfFile;
-}
-
-// A failed file operation gives its cause's code; anything else the operation's own code.
-DbErrorCode CodeFor(int cause, DbErrorCode otherwise) {
-  return IsFileCause(cause) ? FileErrorToDbError(cause) : otherwise;
-}
-
 // Runs body under the lock of the current record's first byte.
 template <typename Body>
 DbErrorCode UnderRecordLock(Database& database, Body body) {
@@ -64,7 +55,7 @@ DbErrorCode ReadRecordCount(Database& database, int32_t* count) {
   int cause = file.Seek(kRecordCountOffset);
   if (cause == 0) cause = file.Read(bytes, 8, &got);
   if (cause != 0) {
-    rc = CodeFor(cause, DbErrRecordCount);
+    rc = FileErrorOr(cause, DbErrRecordCount);
   } else if (got < 8) {
     rc = DbErrRecordCount;
   } else {
@@ -109,10 +100,10 @@ DbErrorCode SeekField(Database& database, int64_t record, const FieldDescriptor&
   CipherFile& file = *database.mainFile;
   uint64_t length = 0;
   int cause = file.GetLength(&length);
-  if (cause != 0) return CodeFor(cause, DbErrBadSeek);
+  if (cause != 0) return FileErrorOr(cause, DbErrBadSeek);
   if (offset < 0 || static_cast<uint64_t>(offset) >= length) return DbErrBadSeek;
   cause = file.Seek(static_cast<uint64_t>(offset));
-  return cause == 0 ? DbOk : CodeFor(cause, DbErrBadSeek);
+  return cause == 0 ? DbOk : FileErrorOr(cause, DbErrBadSeek);
 }
 
 const FieldDescriptor* FieldAt(const Database& database, int number) {
@@ -239,7 +230,7 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
       const int64_t offset = FieldFileOffset(database, database.currentRecord, number);
       uint64_t fileLength = 0;
       int cause = file.GetLength(&fileLength);
-      if (cause != 0) return CodeFor(cause, DbErrWriteField);
+      if (cause != 0) return FileErrorOr(cause, DbErrWriteField);
       if (offset < 0 || static_cast<uint64_t>(offset) >= fileLength) return DbErrNoCurrentRecord;
 
       std::vector<uint8_t> bytes;
@@ -260,7 +251,7 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
           if (!database.auxFile) return DbErrWriteField;
           uint8_t stored[4];
           if ((cause = file.Seek(static_cast<uint64_t>(offset))) != 0)
-            return CodeFor(cause, DbErrWriteField);
+            return FileErrorOr(cause, DbErrWriteField);
           if (!ReadExact(file, stored, 4)) return DbErrReadField;
           int valueLength = length;
           if (descriptor.Type() == MemoField)
@@ -286,7 +277,7 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
         oldRecord.resize(static_cast<size_t>(recordSize));
         const int64_t recordStart = FieldFileOffset(database, database.currentRecord, -1);
         if ((cause = file.Seek(static_cast<uint64_t>(recordStart))) != 0)
-          return CodeFor(cause, DbErrWriteField);
+          return FileErrorOr(cause, DbErrWriteField);
         if (!ReadExact(file, oldRecord.data(), recordSize)) return DbErrReadField;
         const size_t at = static_cast<size_t>(descriptor.Offset());
         if (at + bytes.size() <= oldRecord.size() &&
@@ -295,9 +286,9 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
       }
 
       if ((cause = file.Seek(static_cast<uint64_t>(offset))) != 0)
-        return CodeFor(cause, DbErrWriteField);
+        return FileErrorOr(cause, DbErrWriteField);
       if ((cause = file.Write(bytes.data(), static_cast<int>(bytes.size()))) != 0)
-        return CodeFor(cause, DbErrWriteField);
+        return FileErrorOr(cause, DbErrWriteField);
 
       if (indexed) {
         std::vector<uint8_t> newRecord = oldRecord;
