@@ -37,6 +37,11 @@ TEST(FileErrorToDbError, CauseMapping) {
   for (const auto& r : rows) EXPECT_EQ(FileErrorToDbError(r.cause), r.code) << r.cause;
   for (int cause = 2; cause <= 14; ++cause) EXPECT_EQ(FileErrorToDbError(cause), -(cause + 1));
   EXPECT_EQ(FileErrorToDbError(100), -1);  // "locking not supported" is no cause of its own
+  // Only real file causes override an operation's own code.
+  EXPECT_EQ(FileErrorOr(12, DbErrReadField), DbErrLockViolation);
+  EXPECT_EQ(FileErrorOr(1, DbErrReadField), DbErrUnknown);
+  for (int notAFileCause : {0, 15, 100, 101, -1})
+    EXPECT_EQ(FileErrorOr(notAFileCause, DbErrReadField), DbErrReadField) << notAFileCause;
 }
 
 TEST(DbLastError, PerThreadAndZeroAtFirstAccess) {
