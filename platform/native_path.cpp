@@ -91,8 +91,4 @@ std::string Utf8FromSystem(const std::string& text) {
   return Convert(text, "UTF-8", "GB18030");
 }
 
-std::string SystemFromUtf8(const std::string& utf8) {
-  return Convert(utf8, "GB18030", "UTF-8");
-}
-
 }  // namespace tvplat

@@ -10,10 +10,10 @@ namespace tvplat {
 // $TOLLVANE_DRIVE_X when set, else C is $XDG_CONFIG_HOME/tollvane (~/.config/tollvane) and
 // every other letter $XDG_DATA_HOME/tollvane/drive-x.
 std::string NativePath(const std::string& systemPath);
-// UTF-8 native name -> system text (GB18030, so that every native name survives).
-std::string SystemText(const std::string& native);
+// UTF-8 (a native name, a widget's text) -> system text (GB18030, so that every native name
+// survives).
+std::string SystemText(const std::string& utf8);
 // System text (GBK/GB18030) -> UTF-8, for widgets and the terminal.
 std::string Utf8FromSystem(const std::string& text);
-std::string SystemFromUtf8(const std::string& utf8);
 
 }  // namespace tvplat

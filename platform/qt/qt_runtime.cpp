@@ -208,7 +208,7 @@ QString ToQt(const std::string& gbk) {
   return QString::fromStdString(Utf8FromSystem(gbk));
 }
 std::string FromQt(const QString& text) {
-  return SystemFromUtf8(text.toStdString());
+  return SystemText(text.toStdString());
 }
 
 struct QtRuntime::Unit {

@@ -85,7 +85,7 @@ TEST(NativePath, EveryNativeNameSurvivesTheRoundTrip) {
     EXPECT_EQ(Utf8FromSystem(system), name);
     EXPECT_EQ(NativePath("/x/" + system), "/x/" + name);
   }
-  EXPECT_EQ(SystemFromUtf8(U8(u8"星期")), "星期");
+  EXPECT_EQ(SystemText(U8(u8"星期")), "星期");
   EXPECT_EQ(Utf8FromSystem("星期日"), U8(u8"星期日"));
 }
 
