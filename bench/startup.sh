@@ -8,31 +8,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/plain}
 tool=$build/tests/e2e/e2e_tool
-tmp=$(mktemp -d /tmp/tollvane-bench-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$root/tests/e2e/desktop.sh"
 
-mkdir -p "$tmp/config" "$tmp/data" "$tmp/runtime"
-chmod 700 "$tmp/runtime"
-export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data XDG_RUNTIME_DIR=$tmp/runtime
-for d in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
-  export "TOLLVANE_DRIVE_$d=$tmp/drive-${d,,}"
-done
-unset QT_QPA_PLATFORM
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -1 "$tmp/display")"
-trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
 TOLLVANE_BUILD_DIR=$build "$root/scripts/stage" "$tmp/program" >/dev/null || exit 1
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }

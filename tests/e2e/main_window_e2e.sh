@@ -10,41 +10,12 @@ shot=$2
 tool=$build/tests/e2e/e2e_tool
 caption="Tollvane系统V99PC"
 
-tmp=$(mktemp -d /tmp/tollvane-e2e-XXXXXX)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+source "$root/tests/e2e/desktop.sh"
 fail() {
   echo "e2e: FAIL: $*" >&2
   [ -f "$tmp/program.log" ] && sed 's/^/program: /' "$tmp/program.log" >&2
   exit 1
 }
-
-# Every root the program may touch lies in the temporary folder.
-mkdir -p "$tmp/config" "$tmp/data" "$tmp/runtime"
-chmod 700 "$tmp/runtime"
-export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data XDG_RUNTIME_DIR=$tmp/runtime
-for d in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
-  export "TOLLVANE_DRIVE_$d=$tmp/drive-${d,,}"
-done
-unset QT_QPA_PLATFORM
-
-# A display of our own: Xvfb picks a free number and writes it to fd 3.
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$tmp/display")"
-
-trayer --edge top --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
 
 TOLLVANE_BUILD_DIR=$build "$root/scripts/stage" "$tmp/program" >/dev/null || fail "staging"
 "$tmp/program/tollvane" >"$tmp/program.log" 2>&1 &
