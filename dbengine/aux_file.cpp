@@ -4,20 +4,12 @@
 #include <cstring>
 
 #include "dbengine/aux_file_format.h"
+#include "dbengine/byte_order.h"
 #include "dbengine/locks.h"
 
 namespace tvdb {
 
 namespace {
-
-int32_t Get(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-void Put(uint8_t* p, int32_t v) {
-  std::memcpy(p, &v, 4);
-}
 
 // Failures of the chain operations: a file failure's own code, anything else -59.
 struct AuxFailure {
@@ -91,8 +83,8 @@ class AuxAccess {
     return DbOk;
   }
   bool HeaderRead() const { return headerRead_; }
-  int32_t H(int offset) const { return Get(header_ + offset); }
-  void SetH(int offset, int32_t v) { Put(header_ + offset, v); }
+  int32_t H(int offset) const { return GetI32(header_ + offset); }
+  void SetH(int offset, int32_t v) { PutI32(header_ + offset, v); }
   void WriteHeader() { Write(0, header_, kAuxHeaderSize); }
 
   // Exact reads and writes; failures leave through AuxFailure.
@@ -136,7 +128,7 @@ void Check(DbErrorCode rc) {
 }
 
 int32_t UsedBytes(const uint8_t* block) {
-  const int32_t used = Get(block + kAuxUsedOffset);
+  const int32_t used = GetI32(block + kAuxUsedOffset);
   if (used < 0 || used > kAuxDataBytes) throw AuxFailure{DbErrAuxAccess};
   return used;
 }
@@ -145,7 +137,7 @@ DbErrorCode ReadAuxChain(AuxAccess& access, int32_t first, std::vector<uint8_t>*
   uint8_t block[kAuxBlockSize];
   try {
     uint64_t steps = 0;
-    for (int32_t b = first; b > 0; b = Get(block + kAuxNextOffset)) {
+    for (int32_t b = first; b > 0; b = GetI32(block + kAuxNextOffset)) {
       if (++steps > access.FileBlocks()) throw AuxFailure{DbErrAuxAccess};
       const int32_t offset = BlockOffset(b);
       Check(access.LockBlockHandOver(offset));
@@ -169,7 +161,7 @@ int32_t TakeBlock(AuxAccess& access) {
     const int32_t f = access.H(kAuxFirstFreeOffset);
     uint8_t links[kAuxLinkBytes];
     access.Read(BlockOffset(f), links, kAuxLinkBytes);
-    access.SetH(kAuxFirstFreeOffset, Get(links + kAuxNextOffset));
+    access.SetH(kAuxFirstFreeOffset, GetI32(links + kAuxNextOffset));
     access.SetH(kAuxFreeCountOffset, freeCount - 1);
     return f;
   }
@@ -194,18 +186,18 @@ bool GiveBack(AuxAccess& access, uint8_t* W, int32_t r) {
     Check(access.LockBlockHandOver(offset));
     access.Read(offset, W, kAuxLinkBytes);
     UsedBytes(W);
-    Put(W + kAuxUsedOffset, 0);
-    if (k == 0) Put(W + kAuxPrevOffset, 0);
-    const bool last = Get(W + kAuxNextOffset) == 0;
+    PutI32(W + kAuxUsedOffset, 0);
+    if (k == 0) PutI32(W + kAuxPrevOffset, 0);
+    const bool last = GetI32(W + kAuxNextOffset) == 0;
     if (last) {
       const int32_t head = access.H(kAuxFirstFreeOffset);
-      Put(W + kAuxNextOffset, head);
+      PutI32(W + kAuxNextOffset, head);
       if (head != 0) {
         const int32_t headOffset = BlockOffset(head);
         Check(access.LockBlockOnce(headOffset));
         uint8_t links[kAuxLinkBytes];
         access.Read(headOffset, links, kAuxLinkBytes);
-        Put(links + kAuxPrevOffset, c);
+        PutI32(links + kAuxPrevOffset, c);
         access.Write(headOffset, links, kAuxLinkBytes);
         Check(access.UnlockBlock(headOffset));
       }
@@ -213,7 +205,7 @@ bool GiveBack(AuxAccess& access, uint8_t* W, int32_t r) {
     access.Write(offset, W, kAuxBlockSize);
     ++k;
     if (last) break;
-    c = Get(W + kAuxNextOffset);
+    c = GetI32(W + kAuxNextOffset);
   }
   access.SetH(kAuxFreeCountOffset, access.H(kAuxFreeCountOffset) + k);
   access.SetH(kAuxFirstFreeOffset, r);
@@ -231,20 +223,20 @@ void Shrink(AuxAccess& access) {
       Check(access.LockBlockHandOver(offset));
       uint8_t links[kAuxLinkBytes];
       access.Read(offset, links, kAuxLinkBytes);
-      if (Get(links + kAuxUsedOffset) > 0) break;
-      const int32_t prev = Get(links + kAuxPrevOffset), next = Get(links + kAuxNextOffset);
+      if (GetI32(links + kAuxUsedOffset) > 0) break;
+      const int32_t prev = GetI32(links + kAuxPrevOffset), next = GetI32(links + kAuxNextOffset);
       const bool head = j == access.H(kAuxFirstFreeOffset);
       uint8_t other[kAuxLinkBytes];
       if (head) {
         access.SetH(kAuxFirstFreeOffset, next);
       } else if (prev != 0) {
         access.Read(BlockOffset(prev), other, kAuxLinkBytes);
-        Put(other + kAuxNextOffset, next);
+        PutI32(other + kAuxNextOffset, next);
         access.Write(BlockOffset(prev), other, kAuxLinkBytes);
       }
       if (next != 0) {
         access.Read(BlockOffset(next), other, kAuxLinkBytes);
-        Put(other + kAuxPrevOffset, head ? 0 : prev);
+        PutI32(other + kAuxPrevOffset, head ? 0 : prev);
         access.Write(BlockOffset(next), other, kAuxLinkBytes);
       }
       access.SetH(kAuxFreeCountOffset, std::max(0, access.H(kAuxFreeCountOffset) - 1));
@@ -280,20 +272,20 @@ DbErrorCode WriteAuxChain(AuxAccess& access, const uint8_t* data, int n, int32_t
       if (fromOld) {
         uint8_t links[kAuxLinkBytes];
         access.Read(offset, links, kAuxLinkBytes);
-        r = Get(links + kAuxNextOffset);
+        r = GetI32(links + kAuxNextOffset);
         if (r < 0) r = 0;
       }
       if (p != 0) {
-        Put(W + kAuxNextOffset, f);
+        PutI32(W + kAuxNextOffset, f);
         access.Write(BlockOffset(p), W, kAuxBlockSize);
         Check(access.UnlockBlock(BlockOffset(p)));
       }
       const int count = std::min(n, kAuxDataBytes);
       std::memset(W, 0, kAuxBlockSize);
       std::memcpy(W + kAuxDataOffset, data, count);
-      Put(W + kAuxUsedOffset, count);
-      Put(W + kAuxPrevOffset, p);
-      Put(W + kAuxNextOffset, 0);
+      PutI32(W + kAuxUsedOffset, count);
+      PutI32(W + kAuxPrevOffset, p);
+      PutI32(W + kAuxNextOffset, 0);
       p = f;
       n -= count;
       data += count;
@@ -322,13 +314,13 @@ DbErrorCode OpenAuxiliaryFile(const std::string& path, const std::string& passwo
     int got = 0;
     if (file->Seek(0) != 0 || file->Read(h, kAuxHeaderSize, &got) != 0) return DbErrOpenFailed;
     if (got < kAuxHeaderSize) return DbErrAuxReadFailed;
-    const int32_t blocks = Get(h + kAuxBlockCountOffset);
-    const int32_t freeCount = Get(h + kAuxFreeCountOffset);
-    const int32_t firstFree = Get(h + kAuxFirstFreeOffset);
-    if (static_cast<uint32_t>(Get(h + kAuxMagicOffset)) != kAuxMagic || blocks < 1 ||
+    const int32_t blocks = GetI32(h + kAuxBlockCountOffset);
+    const int32_t freeCount = GetI32(h + kAuxFreeCountOffset);
+    const int32_t firstFree = GetI32(h + kAuxFirstFreeOffset);
+    if (static_cast<uint32_t>(GetI32(h + kAuxMagicOffset)) != kAuxMagic || blocks < 1 ||
         freeCount < 0 || freeCount > blocks - 1 || firstFree < 0 || firstFree > blocks - 1)
       return DbErrAuxReadFailed;
-    if (Get(h + kAuxVersionOffset) != version) return DbErrAuxVersion;
+    if (GetI32(h + kAuxVersionOffset) != version) return DbErrAuxVersion;
     uint64_t length = 0;
     if (file->GetLength(&length) != 0) return DbErrOpenFailed;
     const uint64_t whole = length / kAuxBlockSize;
@@ -337,7 +329,7 @@ DbErrorCode OpenAuxiliaryFile(const std::string& path, const std::string& passwo
       // Block 0 always counts: a file cut inside its header block still keeps the header.
       int32_t repaired = static_cast<int32_t>(std::max<uint64_t>(whole, 1));
       uint8_t bytes[4];
-      Put(bytes, repaired);
+      PutI32(bytes, repaired);
       if (file->Seek(kAuxBlockCountOffset) != 0 || file->Write(bytes, 4) != 0)
         return DbErrOpenFailed;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dbengine/byte_order.h"
 #include "dbengine/data_file_format.h"
 #include "dbengine/index_file.h"
 #include "dbengine/sort_code_table.h"
@@ -10,13 +11,6 @@
 namespace tvdb {
 
 namespace {
-
-template <typename T>
-T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 template <typename T>
 int CompareFloating(T a, T b) {
@@ -63,33 +57,33 @@ int ComparePart(const uint8_t* a, const uint8_t* b, int32_t code) {
     case 1:
       return a[0] == b[0] ? 0 : (a[0] < b[0] ? -1 : 1);
     case 2: {
-      int16_t x = Load<int16_t>(a), y = Load<int16_t>(b);
+      int16_t x = LoadValue<int16_t>(a), y = LoadValue<int16_t>(b);
       return x == y ? 0 : (x < y ? -1 : 1);
     }
     case 3: {
-      int32_t x = Load<int32_t>(a), y = Load<int32_t>(b);
+      int32_t x = LoadValue<int32_t>(a), y = LoadValue<int32_t>(b);
       return x == y ? 0 : (x < y ? -1 : 1);
     }
     case 4: {
-      int64_t x = Load<int64_t>(a), y = Load<int64_t>(b);
+      int64_t x = LoadValue<int64_t>(a), y = LoadValue<int64_t>(b);
       return x == y ? 0 : (x < y ? -1 : 1);
     }
     case 5:
-      return CompareFloating(Load<float>(a), Load<float>(b));
+      return CompareFloating(LoadValue<float>(a), LoadValue<float>(b));
     case 6:
-      return CompareFloating(Load<double>(a), Load<double>(b));
+      return CompareFloating(LoadValue<double>(a), LoadValue<double>(b));
     case 7: {
       bool x = a[0] != 0, y = b[0] != 0;
       return x == y ? 0 : (x ? 1 : -1);
     }
     case 8: {
-      double x = DatePosition(Load<double>(a)), y = DatePosition(Load<double>(b));
+      double x = DatePosition(LoadValue<double>(a)), y = DatePosition(LoadValue<double>(b));
       if (x > y) return 1;
       if (x < y) return -1;
       return 0;
     }
     case 9: {
-      uint32_t x = Load<uint32_t>(a), y = Load<uint32_t>(b);
+      uint32_t x = LoadValue<uint32_t>(a), y = LoadValue<uint32_t>(b);
       return x == y ? 0 : (x < y ? -1 : 1);
     }
     default:

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dbengine/byte_order.h"
+
 namespace tvdb {
 
 // DatabaseHeader, 112 bytes at offset 0.
@@ -65,22 +67,14 @@ struct DatabaseHeader {
   int32_t RecordCount() const { return I32(kRecordCountOffset); }
   int32_t RecordCounter() const { return I32(kRecordCounterOffset); }
   int32_t RecordSize() const { return I32(kRecordSizeOffset); }
-  void SetRecordCount(int32_t n) { std::memcpy(bytes + kRecordCountOffset, &n, 4); }
+  void SetRecordCount(int32_t n) { PutI32(bytes + kRecordCountOffset, n); }
 
   // A fresh database object's header: "WEDB", the format version, the rest zero.
   static DatabaseHeader Fresh();
 
  private:
-  uint32_t U32(int at) const {
-    uint32_t v;
-    std::memcpy(&v, bytes + at, 4);
-    return v;
-  }
-  int32_t I32(int at) const {
-    int32_t v;
-    std::memcpy(&v, bytes + at, 4);
-    return v;
-  }
+  uint32_t U32(int at) const { return LoadValue<uint32_t>(bytes + at); }
+  int32_t I32(int at) const { return GetI32(bytes + at); }
 };
 
 struct FieldDescriptor {
@@ -94,11 +88,7 @@ struct FieldDescriptor {
   int32_t RecordWidth() const { return Type() == TextField ? Width() : FieldTypeSize(Type()); }
 
  private:
-  int32_t I32(int at) const {
-    int32_t v;
-    std::memcpy(&v, bytes + at, 4);
-    return v;
-  }
+  int32_t I32(int at) const { return GetI32(bytes + at); }
 };
 
 // The data file rules, in the order the open applies them. Each answers 0 or the open's code.

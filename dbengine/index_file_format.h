@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dbengine/byte_order.h"
+
 namespace tvdb {
 
 constexpr uint32_t kIndexMagic = 0x584E4557;  // "WENX"
@@ -52,23 +54,6 @@ constexpr int EntrySize(int keyLength) {
 constexpr int KeysPerPage(int pageSize, int keyLength) {
   return static_cast<int>(static_cast<uint32_t>(pageSize - 8) /
                           static_cast<uint32_t>(keyLength + 4));
-}
-
-inline int32_t GetI32(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void PutI32(uint8_t* p, int32_t v) {
-  std::memcpy(p, &v, 4);
-}
-inline int16_t GetI16(const uint8_t* p) {
-  int16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline void PutI16(uint8_t* p, int16_t v) {
-  std::memcpy(p, &v, 2);
 }
 
 }  // namespace tvdb

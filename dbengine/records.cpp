@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dbengine/aux_file.h"
+#include "dbengine/byte_order.h"
 #include "dbengine/database.h"
 #include "dbengine/index_file.h"
 #include "dbengine/locks.h"
@@ -22,12 +23,6 @@ DbErrorCode UnderRecordLock(Database& database, Body body) {
   rc = body();
   LockRecord(database, record, false);
   return rc;
-}
-
-int32_t ReadI32(const uint8_t* p) {
-  int32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
 }
 
 }  // namespace
@@ -59,7 +54,7 @@ DbErrorCode ReadRecordCount(Database& database, int32_t* count) {
   } else if (got < 8) {
     rc = DbErrRecordCount;
   } else {
-    *count = std::max(ReadI32(bytes), 0);
+    *count = std::max(GetI32(bytes), 0);
   }
   LockOffset(database, kRecordCountOffset, false);
   return rc;
@@ -168,7 +163,7 @@ DbErrorCode ReadFieldData(Database& database, const FieldDescriptor& descriptor,
     try {
       if (type == MemoField || type == ByteSetField) {
         if (!database.auxFile) return DbErrReadField;
-        const uint32_t first = static_cast<uint32_t>(ReadI32(buffer->data()));
+        const uint32_t first = static_cast<uint32_t>(GetI32(buffer->data()));
         std::vector<uint8_t> value;
         rc = ReadAuxValue(*database.auxFile, first, &value);
         if (rc != DbOk) return rc;
@@ -258,7 +253,7 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
             valueLength = static_cast<int>(std::find(data, data + length, 0) - data);
           uint32_t first = 0;
           DbErrorCode rc = WriteAuxValue(*database.auxFile, data, valueLength,
-                                         static_cast<uint32_t>(ReadI32(stored)), &first);
+                                         static_cast<uint32_t>(GetI32(stored)), &first);
           if (rc != DbOk) return rc;
           bytes.resize(4);
           std::memcpy(bytes.data(), &first, 4);
