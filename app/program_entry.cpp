@@ -1,7 +1,10 @@
 #include "app/program_entry.h"
 
 #include "app/main_window.h"
+#include "app/playback.h"
 #include "app/program_variables.h"
+#include "app/scheduler.h"
+#include "app/timetable_days.h"
 #include "dbengine/internal_fault.h"
 #include "platform/message_box.h"
 #include "platform/program.h"
@@ -49,6 +52,9 @@ int ProgramEntry() {
   InitGlobals();
   tvplat::SetExitCallback(&FreeGlobals);
   BindMainWindowHandlers();
+  BindTimetableDayHandlers();
+  BindSchedulerHandlers();
+  BindPlaybackHandlers();
   if (!tvplat::LoadStartWindow(MainWindowTemplate()))
     tvdb::RaiseInternalFault(0, "载入启动窗口失败");
   tvplat::RunMessageLoop();

@@ -1,0 +1,7 @@
+#include "app/folder_listing.h"
+
+namespace tvapp {
+
+void ListFolderMusic() {}
+
+}  // namespace tvapp
