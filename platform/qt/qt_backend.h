@@ -100,6 +100,10 @@ class QtRuntime : public QObject, public Runtime {
   const Unit& U(UnitId id) const;
   QWidget* ParentWidget(UnitId unit) const;
   void CreateUnit(UnitId id, const UnitSpec& design);
+  QWidget* CreateMainWindow(const UnitSpec& design);
+  QWidget* CreateComboBox(UnitId id, QWidget* parent);
+  QWidget* CreateGrid(UnitId id, QWidget* parent);
+  void OpenUnitEndpoint(UnitId id);
   void ApplyCaption(Unit& u);
   void Teardown();
   void CloseGridEditors();

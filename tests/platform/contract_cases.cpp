@@ -229,6 +229,24 @@ TEST_F(Contract, ANewPeriodRestartsTheTimingAndTheSamePeriodChangesNothing) {
   EXPECT_EQ(tvplat::TimerPeriod(时钟4), 500);
 }
 
+TEST_F(Contract, TicksComeNeverEarlyAndInDueOrder) {
+  std::vector<std::pair<tvplat::UnitId, int64_t>> ticks;
+  int64_t start = Driver().ElapsedMs();
+  onEvent = [&](tvplat::UnitId unit, EventKind kind) {
+    if (kind == EventKind::TimerElapsed) ticks.push_back({unit, Driver().ElapsedMs() - start});
+  };
+  // Due at 990 and 1000, then 1980 and 2000: close enough for a coarse timer to swap them.
+  tvplat::SetTimerPeriod(时钟4, 990);
+  tvplat::SetTimerPeriod(时钟1, 1000);
+  Driver().RunFor(2150);
+  ASSERT_EQ(ticks.size(), 4u);
+  std::vector<tvplat::UnitId> order;
+  for (auto [unit, at] : ticks) order.push_back(unit);
+  EXPECT_EQ(order, (std::vector<tvplat::UnitId>{时钟4, 时钟1, 时钟4, 时钟1}));
+  const int64_t due[] = {990, 1000, 1980, 2000};
+  for (size_t i = 0; i < ticks.size(); ++i) EXPECT_GE(ticks[i].second, due[i]) << i;
+}
+
 TEST_F(Contract, TicksDoNotQueueBehindABlockingHandler) {
   std::vector<int64_t> ticks;
   int64_t blockEnd = 0;
