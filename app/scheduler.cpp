@@ -27,9 +27,8 @@ constexpr int kSchedulerPeriod = 200;
 constexpr int kOpenWait = 990;
 constexpr int kDaySeconds = 86400;
 
-constexpr const char* kBuiltInBells[] = {"上课铃声", "下课铃声",           "放学铃声",
-                                         "课间操",   "眼保操",             "中华人民共和国国歌",
-                                         "团结友谊进行曲"};
+constexpr const char* kBuiltInBells[] = {
+    "上课铃声", "下课铃声", "放学铃声", "课间操", "眼保操", "中华人民共和国国歌", "团结友谊进行曲"};
 
 std::string TwoDigits(int value) {
   std::string t = tvplat::ToText(value);
@@ -258,8 +257,8 @@ std::string FormatRunningTime(float seconds) {
   const int hours = static_cast<int>(std::trunc(static_cast<double>(x) / 3600));
   const int minutes = static_cast<int>(std::trunc(std::fmod(x, 3600.0f) / 60.0));
   const int secs = static_cast<int>(std::fmod(x, 60.0f));
-  return " " + tvplat::ToText(RunDays) + "天" + TwoDigits(hours) + "时" + TwoDigits(minutes) + "分" +
-         TwoDigits(secs) + "秒";
+  return " " + tvplat::ToText(RunDays) + "天" + TwoDigits(hours) + "时" + TwoDigits(minutes) +
+         "分" + TwoDigits(secs) + "秒";
 }
 
 }  // namespace tvapp

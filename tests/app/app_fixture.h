@@ -20,6 +20,7 @@
 #include "app/timetable_days.h"
 #include "dbengine/commands.h"
 #include "dbengine/internal_fault.h"
+#include "platform/controls.h"
 #include "platform/files.h"
 #include "platform/grid.h"
 #include "platform/media_player.h"
