@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "platform/grid.h"
 #include "platform/program.h"
@@ -65,10 +66,15 @@ class GridDelegate : public QStyledItemDelegate {
       combo->setInsertPolicy(QComboBox::NoInsert);
       for (const std::string& item : *items_) combo->addItem(ToQt(item));
       UnitId id = id_;
-      connect(combo, &QComboBox::activated, combo, [combo, id, row, column](int i) {
-        combo->setEditText(combo->itemText(i));
-        DispatchEvent(id, EventKind::GridListItemChosen,
-                      EventArgs{row, column, FromQt(combo->itemText(i))});
+      connect(combo, &QComboBox::activated, combo, [this, combo, id, row, column](int i) {
+        QString item = combo->itemText(i);
+        combo->setEditText(item);
+        // Handed over once the list's own signal has returned: the handler may close the
+        // editor (and so delete the list) or rewrite the cell, which must not happen while
+        // the list is still delivering its signal.
+        QTimer::singleShot(0, grid_, [id, row, column, item] {
+          DispatchEvent(id, EventKind::GridListItemChosen, EventArgs{row, column, FromQt(item)});
+        });
       });
       editor = combo;
     } else {

@@ -30,6 +30,7 @@
 #include "platform/native_path.h"
 #include "platform/program.h"
 #include "platform/qt/images.h"
+#include "platform/qt/qt_password_dialog.h"
 #include "platform/qt/qt_unit.h"
 
 namespace tvplat::qt {
@@ -113,6 +114,7 @@ void QtRuntime::Start() {
     if (translator_->load(QStringLiteral("qtbase_zh_CN"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
       app_->installTranslator(translator_);
+    InstallPasswordDialog();
   }
   // The program folder is where the executable lies; relative paths resolve there.
   char exe[4096];
@@ -220,34 +222,12 @@ void QtRuntime::CreateUnit(UnitId id, const UnitSpec& design) {
     case UnitType::GroupBox:
       w = new QGroupBox(parent);
       break;
-    case UnitType::Tab: {
-      auto* t = new QTabWidget(parent);
-      for (int i = 0; i < design.pageCount; ++i) t->addTab(new QWidget, QString());
-      t->tabBar()->hide();  // pages carry no captions; the program switches them
-      w = t;
+    case UnitType::Tab:
+      w = CreateTab(design, parent);
       break;
-    }
-    case UnitType::ToolBar: {
-      auto* bar = new QToolBar(parent);
-      bar->setMovable(false);
-      bar->setFloatable(false);
-      bar->setIconSize(QSize(32, 32));
-      bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-      for (size_t i = 0; i < design.tools.size(); ++i) {
-        const ToolButtonSpec& t = design.tools[i];
-        if (t.kind == ToolButtonKind::Separator) {
-          u.actions.push_back(bar->addSeparator());
-          continue;
-        }
-        QAction* a = bar->addAction(ToolImage(QString::fromStdString(t.image)), ToQt(t.caption));
-        a->setCheckable(t.kind == ToolButtonKind::CheckGroup);
-        int pos = static_cast<int>(i);
-        connect(a, &QAction::triggered, this, [id, pos] { ToolButtonClicked(id, pos); });
-        u.actions.push_back(a);
-      }
-      w = bar;
+    case UnitType::ToolBar:
+      w = CreateToolBar(id, parent);
       break;
-    }
     case UnitType::StatusBar: {
       auto* bar = new QWidget(parent);
       int left = 0;

@@ -2,13 +2,16 @@
 // toolbar and status bar.
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 
 #include "platform/endpoint.h"
+#include "platform/program.h"
 #include "platform/qt/images.h"
 #include "platform/qt/qt_unit.h"
 
@@ -28,6 +31,24 @@ class MainWidget : public QWidget {
 
  private:
   QtRuntime* rt_;
+};
+
+// The pages are switched by the program only: the stock Ctrl+Tab switching would bypass the
+// toolbar's question and the save of a modified day.
+class ProgramTabWidget : public QTabWidget {
+ public:
+  using QTabWidget::QTabWidget;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if ((e->modifiers() & Qt::ControlModifier) &&
+        (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab || e->key() == Qt::Key_PageUp ||
+         e->key() == Qt::Key_PageDown)) {
+      e->ignore();
+      return;
+    }
+    QTabWidget::keyPressEvent(e);
+  }
 };
 
 }  // namespace
@@ -66,8 +87,12 @@ void QtRuntime::PlaceStatusBars() {
   }
 }
 
+// A window manager tells the frame only some time after the window shows (openbox: after
+// reparenting it, with a move); each move or resize refits, which is a no-op once it fits.
 bool QtRuntime::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Show && built_ && watched == U(0).widget)
+  QEvent::Type type = event->type();
+  if ((type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) && built_ &&
+      watched == U(0).widget)
     QTimer::singleShot(0, this, [this] { FitOuterSize(); });
   return QObject::eventFilter(watched, event);
 }
@@ -181,6 +206,38 @@ std::string QtRuntime::PartText(UnitId bar, int part) {
   Unit& u = U(bar);
   return part >= 0 && part < static_cast<int>(u.partTexts.size()) ? u.partTexts[part]
                                                                   : std::string();
+}
+
+QWidget* QtRuntime::CreateTab(const UnitSpec& design, QWidget* parent) {
+  auto* t = new ProgramTabWidget(parent);
+  for (int i = 0; i < design.pageCount; ++i) t->addTab(new QWidget, QString());
+  t->tabBar()->hide();  // pages carry no captions
+  return t;
+}
+
+QWidget* QtRuntime::CreateToolBar(UnitId id, QWidget* parent) {
+  Unit& u = U(id);
+  auto* bar = new QToolBar(parent);
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setIconSize(QSize(32, 32));
+  bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  bar->setFocusPolicy(Qt::NoFocus);
+  for (size_t i = 0; i < u.design.tools.size(); ++i) {
+    const ToolButtonSpec& t = u.design.tools[i];
+    if (t.kind == ToolButtonKind::Separator) {
+      u.actions.push_back(bar->addSeparator());
+      continue;
+    }
+    QAction* a = bar->addAction(ToolImage(QString::fromStdString(t.image)), ToQt(t.caption));
+    a->setCheckable(t.kind == ToolButtonKind::CheckGroup);
+    // A click leaves the keyboard focus where it was (in the grid, say).
+    if (QWidget* button = bar->widgetForAction(a)) button->setFocusPolicy(Qt::NoFocus);
+    int pos = static_cast<int>(i);
+    connect(a, &QAction::triggered, this, [id, pos] { ToolButtonClicked(id, pos); });
+    u.actions.push_back(a);
+  }
+  return bar;
 }
 
 QWidget* QtRuntime::CreateMainWindow(const UnitSpec& design) {
