@@ -1,113 +1,219 @@
-// The application on the simulated backend in a program folder of its own: every root the
-// program touches lies in a fresh temporary folder, and the program folder holds the plan
-// folder with its list, as a staged program folder does.
+// The application on the simulated backend with a real plan file: the built-in plan written to
+// a temporary program folder and opened through the engine's commands, the window built from
+// its template with the timetable, scheduler and playback handlers bound, and a player whose
+// pieces end after a set length of virtual time.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "app/main_window.h"
-#include "app/plans.h"
 #include "app/playback.h"
 #include "app/program_entry.h"
 #include "app/program_variables.h"
 #include "app/scheduler.h"
-#include "app/settings.h"
 #include "app/timetable_days.h"
 #include "dbengine/commands.h"
 #include "dbengine/internal_fault.h"
+#include "platform/controls.h"
 #include "platform/files.h"
-#include "platform/ini_file.h"
+#include "platform/grid.h"
+#include "platform/media_player.h"
 #include "platform/message_box.h"
 #include "platform/native_path.h"
 #include "platform/program.h"
 #include "platform/sim/sim_runtime.h"
+#include "platform/timer.h"
+#include "platform/window.h"
 #include "resources/default_plan.h"
 #include "resources/main_window_template.h"
 #include "tests/platform/test_roots.h"
 
-namespace tvapp::testing {
+namespace tvtest {
+
+// A player on the virtual clock: a piece opens when its native path was given a length, plays
+// for that long from where it stands, and records every call.
+class FakeMedia : public tvplat::MediaDevice {
+ public:
+  struct Call {
+    int64_t atMs;
+    std::string what;  // "open <path>", "play", "stop", "volume <l> <r>"
+  };
+  explicit FakeMedia(tvplat::sim::SimRuntime& sim) : sim_(sim) {}
+
+  void AddPiece(const std::string& nativePath, int lengthMs) { pieces_[nativePath] = lengthMs; }
+  // Every path opens, with this length.
+  void OpenEverything(int lengthMs) { everything_ = lengthMs; }
+
+  bool Open(const std::string& nativePath) override {
+    Log("open " + nativePath);
+    auto it = pieces_.find(nativePath);
+    length_ = it != pieces_.end() ? it->second : everything_;
+    open_ = length_ > 0;
+    playing_ = false;
+    position_ = 0;
+    return open_;
+  }
+  bool Play() override {
+    Log("play");
+    if (!open_) return false;
+    Settle();
+    if (position_ >= length_) position_ = 0;
+    playing_ = true;
+    since_ = sim_.NowMs();
+    return true;
+  }
+  bool Stop() override {
+    Log("stop");
+    if (!open_) return false;
+    playing_ = false;
+    position_ = 0;
+    return true;
+  }
+  int State() override {
+    if (!open_) return tvplat::kMediaNothingOpen;
+    Settle();
+    return playing_ ? tvplat::kMediaPlaying : tvplat::kMediaStopped;
+  }
+  bool SetVolume(int left, int right) override {
+    Log("volume " + std::to_string(left) + " " + std::to_string(right));
+    if (left >= 0 && left <= 100) left_ = left;
+    if (right >= 0 && right <= 100) right_ = right;
+    return true;
+  }
+
+  const std::vector<Call>& Calls() const { return calls_; }
+  std::vector<Call> Opens() const {
+    std::vector<Call> out;
+    for (const Call& c : calls_)
+      if (c.what.rfind("open ", 0) == 0) out.push_back({c.atMs, c.what.substr(5)});
+    return out;
+  }
+  int Left() const { return left_; }
+  int Right() const { return right_; }
+  void ClearCalls() { calls_.clear(); }
+
+ private:
+  void Log(const std::string& what) { calls_.push_back({sim_.NowMs(), what}); }
+  // A playing piece that reached its end has stopped by itself.
+  void Settle() {
+    if (playing_ && sim_.NowMs() - since_ + position_ >= length_) {
+      playing_ = false;
+      position_ = length_;
+    }
+  }
+
+  tvplat::sim::SimRuntime& sim_;
+  std::map<std::string, int> pieces_;
+  int everything_ = 0;
+  bool open_ = false, playing_ = false;
+  int length_ = 0;
+  int64_t position_ = 0, since_ = 0;
+  int left_ = 100, right_ = 100;
+  std::vector<Call> calls_;
+};
+
+// The simulated backend, with a look at the window while the thread waits in a Delay.
+class ProbeSim : public tvplat::sim::SimRuntime {
+ public:
+  std::function<void(int ms)> onDelay;
+  void Delay(int ms) override {
+    if (onDelay) onDelay(ms);
+    SimRuntime::Delay(ms);
+  }
+};
 
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim_ = &tvplat::sim::SimRuntime::Install();
+    sim_ = std::make_unique<ProbeSim>();
+    tvplat::InstallRuntime(sim_.get());
     sim_->SetRunDirectory(roots_.ProgramFolder());
+    sim_->SetNow(tvplat::DateTime{2024, 9, 2, 7, 0, 0});  // a Monday
     tvplat::ClearHandlers();
     tvplat::RuntimeStart();
-    InitGlobals();
-    BindMainWindowHandlers();
-    BindTimetableDayHandlers();
-    BindSchedulerHandlers();
-    BindPlaybackHandlers();
-    BindSettingsHandlers();
-    BindPlanHandlers();
+    ResetProgramVariables();
+    tvapp::BindTimetableDayHandlers();
+    tvapp::BindSchedulerHandlers();
+    tvapp::BindPlaybackHandlers();
     tvdb::SetInternalFaultHandler([](const std::string& m) { tvplat::ShowInternalFaultBox(m); });
-    std::filesystem::create_directories(Native(PlanFolder()));
-    PutPlanList("默认方案");
+    ASSERT_TRUE(tvplat::LoadStartWindow(tvapp::MainWindowTemplate()));
+    media_ = std::make_unique<FakeMedia>(*sim_);
+    tvplat::InstallMediaDevice(media_.get());
+    OpenPlan(std::string(tvapp::DefaultPlanDatabase().begin(), tvapp::DefaultPlanDatabase().end()));
   }
   void TearDown() override {
-    tvdb::CloseDatabase(tvdb::TypedValue::Text(PlanPath));
-    PlanPath.clear();
+    tvdb::CloseDatabase(tvdb::TypedValue::Text(tvapp::PlanPath));
+    tvplat::InstallMediaDevice(nullptr);
   }
 
-  // Builds the window, which runs the start-up.
-  void Start() { ASSERT_TRUE(tvplat::LoadStartWindow(MainWindowTemplate())); }
-  // The next start of the program in the same folders: a new backend and fresh variables.
-  void Restart() {
-    tvdb::CloseDatabase(tvdb::TypedValue::Text(PlanPath));
-    sim_ = &tvplat::sim::SimRuntime::Install();
-    sim_->SetRunDirectory(roots_.ProgramFolder());
-    tvplat::RuntimeStart();
+  // Each test starts as a fresh process would, also when the tests share one.
+  static void ResetProgramVariables() {
+    using namespace tvapp;
+    FreeGlobals();
     InitGlobals();
-    Start();
-  }
-  // Message boxes are written on standard error, for death tests to match: "box: text #
-  // title # flags", line ends as <CR> and <LF>.
-  void PrintBoxes() {
-    sim_->SetBoxResponder([](const tvplat::sim::BoxCall& box) {
-      std::fprintf(stderr, "box: %s # %s # %d\n", BoxLine(box.text).c_str(),
-                   BoxLine(box.title).c_str(), box.flags);
-      return tvplat::kAnswerOk;
-    });
-  }
-  static std::string BoxLine(const std::string& gbk) {
-    std::string out;
-    for (char c : tvplat::Utf8FromSystem(gbk))
-      out += c == '\r' ? std::string("<CR>") : c == '\n' ? std::string("<LF>") : std::string(1, c);
-    return out;
+    RandomPick = PreviousPick = EditRow = EditColumn = FolderIndex = Volume = 0;
+    ShownWeekday = GridWeekday = MarqueeTicks = RemainingSeconds = RunDays = 0;
+    DayModified = CopyBufferValid = Running = PendingCellCommit = FolderStartPending = false;
+    RunSeconds = 0;
   }
 
-  static std::string Native(const std::string& systemPath) {
-    return tvplat::NativePath(systemPath);
+  // Writes the plan image into the program folder and opens it as the current database.
+  void OpenPlan(const std::string& image) {
+    tvdb::CloseDatabase(tvdb::TypedValue::Text(tvapp::PlanPath));
+    std::filesystem::create_directories(roots_.ProgramFolder() + "/plans");
+    tvapp::PlanPath = tvplat::GetRunDirectory() + "/plans/默认方案.edb";
+    ASSERT_TRUE(tvplat::WriteFileBytes(tvapp::PlanPath, image));
+    ASSERT_TRUE(tvdb::OpenDatabase(tvapp::PlanPath));
   }
-  static std::string ConfigFile() { return "C:\\daling.ini"; }
-  static std::string Config(const char* section, const char* key) {
-    return tvplat::ReadIniText(ConfigFile(), section, key);
-  }
-  static void PutConfig(const char* section, const char* key, const std::string& value) {
-    ASSERT_TRUE(tvplat::WriteIniText(ConfigFile(), section, key, value));
-  }
-  static void PutPlanList(const std::string& bytes) {
-    std::ofstream(Native(PlanListPath()), std::ios::binary | std::ios::trunc) << bytes;
-  }
-  static std::string PlanImage() {
-    const auto& image = DefaultPlanDatabase();
-    return std::string(image.begin(), image.end());
-  }
-  // The built-in plan cut to n records: header count and file length agree.
-  static std::string PlanOfRecords(int n) {
-    std::string bytes = PlanImage().substr(0, kPlanDataStart + n * kPlanRecordSize);
-    for (int i = 0; i < 4; ++i) bytes[16 + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
-    return bytes;
-  }
-  const std::vector<tvplat::sim::BoxCall>& Boxes() const { return sim_->Boxes(); }
 
-  tvtest::TestRoots roots_;
-  tvplat::sim::SimRuntime* sim_ = nullptr;
+  // The start-up steps these handlers rely on: the grid's shape, the weekday names, today
+  // loaded and checked, the music list, the caption, the scheduler running.
+  void StartUp() {
+    tvapp::Volume = 100;
+    const char* names[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
+    for (int i = 1; i <= 7; ++i) tvapp::WeekdayNames(i) = names[i - 1];
+    tvapp::SetUpTimetableGrid();
+    int d = tvplat::GetWeekday(tvplat::GetNow());
+    tvplat::AddButtonState(tvapp::工具条1, d, 1);
+    tvapp::ShownWeekday = d;
+    tvapp::LoadDay(d);
+    tvapp::SetUpMusicList();
+    tvapp::Running = false;
+    tvapp::ToggleRunning();
+    tvplat::SetWindowTitle(tvapp::MainWindow, "基本标题");
+    tvapp::BaseCaption = tvplat::WindowTitle(tvapp::MainWindow);
+  }
+
+  // Row r of the grid and of ActiveDayRows (time, music, duration, event).
+  void SetRow(int r, const std::string& time, const std::string& music, const std::string& duration,
+              const std::string& event) {
+    const std::string texts[] = {time, music, duration, event};
+    for (int c = 1; c <= 4; ++c) {
+      tvplat::SetCellData(tvapp::高级表格1, r, c, texts[c - 1]);
+      tvapp::ActiveDayRows(c, r) = texts[c - 1];
+    }
+  }
+
+  std::string Cell(int r, int c) { return tvplat::GetCellData(tvapp::高级表格1, r, c); }
+  std::string Caption(tvplat::UnitId u) { return tvplat::UnitCaption(u); }
+  int Period(tvplat::UnitId t) { return tvplat::TimerPeriod(t); }
+  // Milliseconds of the virtual clock at that time of the start day.
+  int64_t At(int h, int m, int s, int ms = 0) {
+    return tvplat::CivilMilliseconds(tvplat::DateTime{2024, 9, 2, h, m, s}) + ms;
+  }
+  void RunUntil(int64_t ms) {
+    if (ms > sim_->NowMs()) sim_->RunFor(static_cast<int>(ms - sim_->NowMs()));
+  }
+
+  TestRoots roots_;
+  std::unique_ptr<ProbeSim> sim_;
+  std::unique_ptr<FakeMedia> media_;
 };
 
-}  // namespace tvapp::testing
+}  // namespace tvtest

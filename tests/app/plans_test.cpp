@@ -9,13 +9,13 @@
 
 #include "platform/controls.h"
 #include "platform/window.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/startup_fixture.h"
 
 namespace tvapp::testing {
 namespace {
 
-using PlansTest = AppTest;
-using PlansDeathTest = AppTest;
+using PlansTest = StartupFixture;
+using PlansDeathTest = StartupFixture;
 
 std::vector<std::string> Items() {
   std::vector<std::string> items;

@@ -9,12 +9,12 @@
 #include "platform/controls.h"
 #include "platform/skin.h"
 #include "platform/window.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/startup_fixture.h"
 
 namespace tvapp::testing {
 namespace {
 
-using SettingsTest = AppTest;
+using SettingsTest = StartupFixture;
 
 std::string LastBox(const std::vector<tvplat::sim::BoxCall>& boxes) {
   return boxes.empty() ? std::string() : boxes.back().text;

@@ -9,13 +9,13 @@
 #include "platform/skin.h"
 #include "platform/value_store.h"
 #include "platform/window.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/startup_fixture.h"
 
 namespace tvapp::testing {
 namespace {
 
-using StartupTest = AppTest;
-using StartupDeathTest = AppTest;
+using StartupTest = StartupFixture;
+using StartupDeathTest = StartupFixture;
 
 const char kCaption[] = "Marlovex智能公共广播系统  当前打铃方案是:";
 const char kDatabaseMessage[] =
