@@ -183,9 +183,9 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
     if (rc != DbOk) return rc;
   }
 
-  // 13. Index files, named relative to the data file's folder.
+  // 13. Index files, named relative to the data file's folder; the index step refuses too many
+  // names before it touches a file.
   if (indexNames != nullptr && !indexNames->empty()) {
-    if (indexNames->size() > static_cast<size_t>(kMaxIndexes)) return DbErrTooManyIndexes;
     const std::string& fullPath = file.GetFilePath();
     const std::string folder = fullPath.substr(0, FindLastSeparator(fullPath) + 1);
     rc = OpenIndexFiles(*indexNames, folder, access, share, work.descriptors, work.header.Version(),
@@ -236,7 +236,6 @@ DbErrorCode Database::OpenDatabaseFiles(const std::string& path, const std::stri
     auxFile = std::move(work.aux);
     indexFiles = std::move(work.indexFiles);
     indexInfos = std::move(work.indexInfos);
-    indexCount = static_cast<int>(indexFiles.size());
     indexBaseNames.clear();
     for (std::string name : work.indexPaths) {
       StripFolder(name);

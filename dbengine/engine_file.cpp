@@ -223,6 +223,18 @@ int FileCauseFromErrno(int error) {
   }
 }
 
+namespace {
+FileFaultHook faultHook = nullptr;
+
+int InjectedFault(FileOperation operation) {
+  return faultHook != nullptr ? faultHook(operation) : 0;
+}
+}  // namespace
+
+void SetFileFaultHook(FileFaultHook hook) {
+  faultHook = hook;
+}
+
 EngineFile::~EngineFile() {
   Close();
 }
@@ -292,6 +304,7 @@ int EngineFile::SetLength(uint64_t length) {
   if (fd_ < 0) return CauseInvalidFile;
   if (!writeAccess_) return CauseAccessDenied;
   if (length > static_cast<uint64_t>(INT64_MAX)) return CauseBadSeek;
+  if (int fault = InjectedFault(FileOperation::SetLength)) return fault;
   for (;;) {
     if (ftruncate(fd_, static_cast<off_t>(length)) == 0) break;
     if (errno != EINTR) return FileCauseFromErrno(errno);
@@ -312,6 +325,7 @@ int EngineFile::RawRead(void* buffer, int n, int* got) {
   *got = 0;
   if (fd_ < 0) return CauseInvalidFile;
   if (n <= 0) return 0;
+  if (int fault = InjectedFault(FileOperation::Read)) return fault;
   auto* p = static_cast<char*>(buffer);
   int done = 0;
   int result = 0;
@@ -335,6 +349,7 @@ int EngineFile::RawWrite(const void* buffer, int n) {
   if (fd_ < 0) return CauseInvalidFile;
   if (n <= 0) return 0;
   if (!writeAccess_) return CauseAccessDenied;
+  if (int fault = InjectedFault(FileOperation::Write)) return fault;
   const auto* p = static_cast<const char*>(buffer);
   int done = 0;
   int result = 0;

@@ -53,6 +53,13 @@ class EngineFile {
   bool writableFd_ = false;   // the descriptor is O_RDWR, so exclusive locks are possible
 };
 
+// Test seam for fault injection: while a hook is set, every read, write and length change of
+// every file asks it first, and an answer other than 0 fails the operation with that cause
+// before anything reaches the file.
+enum class FileOperation { Read, Write, SetLength };
+using FileFaultHook = int (*)(FileOperation operation);
+void SetFileFaultHook(FileFaultHook hook);
+
 // Sorts an errno value into a FileFailureCause.
 int FileCauseFromErrno(int error);
 

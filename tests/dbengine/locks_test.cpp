@@ -452,7 +452,7 @@ TEST(DatabaseObject, FreshState) {
   EXPECT_EQ(db.FieldCount(), 0);
   EXPECT_EQ(db.dataStart, 0);
   EXPECT_EQ(db.currentRecord, 0);
-  EXPECT_EQ(db.indexCount, 0);
+  EXPECT_EQ(db.IndexCount(), 0);
   EXPECT_FALSE(db.noLocking);
   EXPECT_TRUE(db.lockList.empty());
 }
