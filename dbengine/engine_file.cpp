@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "dbengine/errors.h"
+#include "platform/gbk_scan.h"
 #include "platform/native_path.h"
 
 namespace tvdb {
@@ -160,8 +161,7 @@ std::string Normalise(const std::string& path) {
     current.clear();
   };
   for (size_t i = rootEnd; i < path.size();) {
-    const unsigned char b = static_cast<unsigned char>(path[i]);
-    if (b >= 0x80 && i + 1 < path.size()) {
+    if (tvplat::GbkCharLength(path.data(), path.size(), i) == 2) {
       current.append(path, i, 2);
       i += 2;
     } else if (IsSep(path[i])) {
@@ -411,7 +411,7 @@ std::string CutToFullPathLength(std::string full) {
   if (full.size() > kMax) {
     size_t cut = 0;
     for (size_t i = 0; i < kMax;) {
-      const size_t step = static_cast<unsigned char>(full[i]) >= 0x80 ? 2 : 1;
+      const size_t step = tvplat::GbkCharLength(full.data(), full.size(), i);
       if (i + step > kMax) break;
       i += step;
       cut = i;
