@@ -242,10 +242,10 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
         case MemoField:
         case ByteSetField: {
           if (!database.auxFile) return DbErrWriteField;
-          uint8_t stored[4];
+          uint8_t stored[kChainLinkSize];
           if ((cause = file.Seek(static_cast<uint64_t>(offset))) != 0)
             return FileErrorOr(cause, DbErrWriteField);
-          if (!ReadExact(file, stored, 4)) return DbErrReadField;
+          if (!ReadExact(file, stored, kChainLinkSize)) return DbErrReadField;
           int valueLength = length;
           if (descriptor.Type() == MemoField)
             valueLength = static_cast<int>(std::find(data, data + length, 0) - data);
@@ -253,8 +253,8 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
           DbErrorCode rc = WriteAuxValue(*database.auxFile, data, valueLength,
                                          static_cast<uint32_t>(GetI32(stored)), &first);
           if (rc != DbOk) return rc;
-          bytes.resize(4);
-          std::memcpy(bytes.data(), &first, 4);
+          bytes.resize(kChainLinkSize);
+          StoreValue(bytes.data(), first);
           break;
         }
         default:
