@@ -63,9 +63,6 @@ void SetFileFaultHook(FileFaultHook hook);
 // Sorts an errno value into a FileFailureCause.
 int FileCauseFromErrno(int error);
 
-// A relative path text made absolute against the current folder (at most 260 bytes kept).
-std::string FullPathText(const std::string& path);
-
 // Millisecond tick counter that wraps as an unsigned 32-bit value, and a sleep.
 uint32_t TickCount();
 void SleepMilliseconds(int ms);
