@@ -82,6 +82,10 @@ class Runtime {
   // Shell services
   virtual int MessageBox(const std::string& text, int flags, const std::string& title) = 0;
   virtual void FaultBox(const std::string& message) = 0;
+  // The open-file dialog with a filter "description|patterns" and the folder browser: the
+  // chosen full path as a system text, empty when the operator cancels.
+  virtual std::string ChooseOpenFile(const std::string& filter) = 0;
+  virtual std::string ChooseFolder(const std::string& title) = 0;
   virtual void AddTooltip(UnitHandle unit, const std::string& text, bool balloon, bool centred) = 0;
   virtual void SetTrayIcon(UnitId window, const std::string& tip) = 0;
 };

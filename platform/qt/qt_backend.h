@@ -91,6 +91,8 @@ class QtRuntime : public QObject, public Runtime {
   void SetTimerPeriod(UnitId timer, int ms) override;
   int MessageBox(const std::string& text, int flags, const std::string& title) override;
   void FaultBox(const std::string& message) override;
+  std::string ChooseOpenFile(const std::string& filter) override;
+  std::string ChooseFolder(const std::string& title) override;
   void AddTooltip(UnitHandle unit, const std::string& text, bool balloon, bool centred) override;
   void SetTrayIcon(UnitId window, const std::string& tip) override;
 
@@ -100,9 +102,17 @@ class QtRuntime : public QObject, public Runtime {
   const Unit& U(UnitId id) const;
   QWidget* ParentWidget(UnitId unit) const;
   void CreateUnit(UnitId id, const UnitSpec& design);
+  QWidget* CreateMainWindow(const UnitSpec& design);
+  QWidget* CreateTab(const UnitSpec& design, QWidget* parent);
+  QWidget* CreateToolBar(UnitId id, QWidget* parent);
+  QWidget* CreateComboBox(UnitId id, QWidget* parent);
+  QWidget* CreateGrid(UnitId id, QWidget* parent);
+  void OpenUnitEndpoint(UnitId id);
   void ApplyCaption(Unit& u);
   void Teardown();
   void CloseGridEditors();
+  // The main window while it shows, so a dialog opens over it; else none.
+  QWidget* DialogParent() const;
   void CentreWindow();
   void FitOuterSize();
   void PlaceStatusBars();

@@ -404,6 +404,22 @@ void SimRuntime::FaultBox(const std::string& message) {
   std::fprintf(stderr, "fault box: %s\n", message.c_str());  // death tests read it
 }
 
+std::string SimRuntime::AnswerDialog(const DialogCall& call) {
+  CloseEditors();  // the dialog takes the focus
+  dialogs_.push_back(call);
+  if (!dialogResponder_) return {};
+  auto responder = dialogResponder_;
+  return responder(call);
+}
+
+std::string SimRuntime::ChooseOpenFile(const std::string& filter) {
+  return AnswerDialog({DialogCall::OpenFile, filter});
+}
+
+std::string SimRuntime::ChooseFolder(const std::string& title) {
+  return AnswerDialog({DialogCall::Folder, title});
+}
+
 void SimRuntime::AddTooltip(UnitHandle h, const std::string& text, bool, bool) {
   UnitId unit = UnitOfHandle(h, static_cast<int>(units_.size()));
   if (unit != kNoUnit) units_[unit].tooltip = text;

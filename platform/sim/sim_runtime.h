@@ -48,6 +48,12 @@ struct BoxCall {
   std::string title;
 };
 
+// An open-file dialog (text: its filter) or a folder browser (text: its title).
+struct DialogCall {
+  enum Kind { OpenFile, Folder } kind = OpenFile;
+  std::string text;
+};
+
 enum class TrayClick { Left, Double, Right };
 
 class SimRuntime : public Runtime {
@@ -66,6 +72,11 @@ class SimRuntime : public Runtime {
   // Answers every message box; it may call RunFor to let time pass while the box is open.
   void SetBoxResponder(std::function<int(const BoxCall&)> responder) {
     responder_ = std::move(responder);
+  }
+  // Answers every file dialog and folder browser with a path; the empty text cancels, and so
+  // does every dialog while no responder is set.
+  void SetDialogResponder(std::function<std::string(const DialogCall&)> responder) {
+    dialogResponder_ = std::move(responder);
   }
   // Sees every event before its handler runs.
   void SetEventProbe(std::function<void(UnitId, EventKind)> probe) { probe_ = std::move(probe); }
@@ -98,6 +109,7 @@ class SimRuntime : public Runtime {
   bool WindowShown() const { return built_ && units_[0].visible; }
   const std::vector<BoxCall>& Boxes() const { return boxes_; }
   const std::vector<std::string>& FaultBoxes() const { return faults_; }
+  const std::vector<DialogCall>& Dialogs() const { return dialogs_; }
   bool TrayShown() const { return trayShown_; }
   const std::string& TrayTip() const { return trayTip_; }
   int64_t DelayedMs() const { return delayedMs_; }
@@ -153,6 +165,8 @@ class SimRuntime : public Runtime {
   void SetTimerPeriod(UnitId timer, int ms) override;
   int MessageBox(const std::string& text, int flags, const std::string& title) override;
   void FaultBox(const std::string& message) override;
+  std::string ChooseOpenFile(const std::string& filter) override;
+  std::string ChooseFolder(const std::string& title) override;
   void AddTooltip(UnitHandle unit, const std::string& text, bool balloon, bool centred) override;
   void SetTrayIcon(UnitId window, const std::string& tip) override;
 
@@ -181,6 +195,9 @@ class SimRuntime : public Runtime {
   std::set<UnitHandle> foreign_;
   std::vector<BoxCall> boxes_;
   std::vector<std::string> faults_;
+  std::function<std::string(const DialogCall&)> dialogResponder_;
+  std::vector<DialogCall> dialogs_;
+  std::string AnswerDialog(const DialogCall& call);
   bool trayShown_ = false;
   std::string trayTip_;
 };
