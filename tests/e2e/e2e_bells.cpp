@@ -35,7 +35,8 @@ int WritePlan(int argc, char** argv) {
   const int weekday = std::atoi(argv[3]);
   const auto& image = tvapp::DefaultPlanDatabase();
   std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+      .write(reinterpret_cast<const char*>(image.data()),
+             static_cast<std::streamsize>(image.size()));
   const std::string path = tvplat::SystemText(file);
   if (!tvdb::OpenDatabase(path)) return 1;
   for (int i = 4; i + 4 < argc; i += 5) {
@@ -101,8 +102,7 @@ int Analyse(const char* file, const char* logFile) {
     return 0;
   }
   printf("%lld %lld %.3f %.3f\n", static_cast<long long>(TimeOfOffset(log, first * 4)),
-         static_cast<long long>(TimeOfOffset(log, last * 4)), peak[0] / 32768.0,
-         peak[1] / 32768.0);
+         static_cast<long long>(TimeOfOffset(log, last * 4)), peak[0] / 32768.0, peak[1] / 32768.0);
   return 0;
 }
 
