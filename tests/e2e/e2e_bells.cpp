@@ -81,7 +81,11 @@ int Analyse(const char* file, const char* logFile) {
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::pair<int64_t, int64_t>> log;
   std::ifstream logIn(logFile);
-  for (long long t, s; logIn >> t >> s;) log.emplace_back(t, s);
+  for (long long t, s; logIn >> t >> s;) {
+    // The driver starts the file afresh whenever the device opens: only the last one counts.
+    if (!log.empty() && s < log.back().second) log.clear();
+    log.emplace_back(t, s);
+  }
   const size_t frames = bytes.size() / 4;
   const int16_t* s = reinterpret_cast<const int16_t*>(bytes.data());
   const int threshold = 328;  // 1 % of full scale
