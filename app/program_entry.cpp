@@ -1,9 +1,11 @@
 #include "app/program_entry.h"
 
 #include "app/main_window.h"
+#include "app/plans.h"
 #include "app/playback.h"
 #include "app/program_variables.h"
 #include "app/scheduler.h"
+#include "app/settings.h"
 #include "app/timetable_days.h"
 #include "dbengine/internal_fault.h"
 #include "platform/message_box.h"
@@ -55,6 +57,8 @@ int ProgramEntry() {
   BindTimetableDayHandlers();
   BindSchedulerHandlers();
   BindPlaybackHandlers();
+  BindSettingsHandlers();
+  BindPlanHandlers();
   if (!tvplat::LoadStartWindow(MainWindowTemplate()))
     tvdb::RaiseInternalFault(0, "载入启动窗口失败");
   tvplat::RunMessageLoop();
