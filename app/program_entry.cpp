@@ -1,10 +1,13 @@
 #include "app/program_entry.h"
 
+#include "app/cell_editing.h"
 #include "app/main_window.h"
 #include "app/playback.h"
 #include "app/program_variables.h"
 #include "app/scheduler.h"
 #include "app/timetable_days.h"
+#include "app/try_listen.h"
+#include "app/weekday_toolbar.h"
 #include "dbengine/internal_fault.h"
 #include "platform/message_box.h"
 #include "platform/program.h"
@@ -55,6 +58,9 @@ int ProgramEntry() {
   BindTimetableDayHandlers();
   BindSchedulerHandlers();
   BindPlaybackHandlers();
+  BindCellEditingHandlers();
+  BindWeekdayToolbarHandlers();
+  BindTryListenHandlers();
   if (!tvplat::LoadStartWindow(MainWindowTemplate()))
     tvdb::RaiseInternalFault(0, "载入启动窗口失败");
   tvplat::RunMessageLoop();
