@@ -12,11 +12,15 @@ namespace tvdb {
 
 namespace {
 
+// A NaN has one place in the order, equal to itself and after every number: an entry of it
+// must be found again to be removed.
 template <typename T>
 int CompareFloating(T a, T b) {
+  const bool nanA = std::isnan(a), nanB = std::isnan(b);
+  if (nanA || nanB) return nanA == nanB ? 0 : (nanA ? 1 : -1);
   if (a > b) return 1;
   if (a == b) return 0;
-  return -1;  // less, or a NaN on either side
+  return -1;
 }
 
 // Negative dates carry their time of day as a positive fraction.
@@ -76,12 +80,9 @@ int ComparePart(const uint8_t* a, const uint8_t* b, int32_t code) {
       bool x = a[0] != 0, y = b[0] != 0;
       return x == y ? 0 : (x ? 1 : -1);
     }
-    case 8: {
-      double x = DatePosition(LoadValue<double>(a)), y = DatePosition(LoadValue<double>(b));
-      if (x > y) return 1;
-      if (x < y) return -1;
-      return 0;
-    }
+    case 8:
+      return CompareFloating(DatePosition(LoadValue<double>(a)),
+                             DatePosition(LoadValue<double>(b)));
     case 9: {
       uint32_t x = LoadValue<uint32_t>(a), y = LoadValue<uint32_t>(b);
       return x == y ? 0 : (x < y ? -1 : 1);

@@ -83,7 +83,7 @@ bool FileShorterThanCount(uint64_t fileLength, int dataStart, const DatabaseHead
   return count > 0 && n < static_cast<uint64_t>(count);
 }
 
-int CheckDescriptor(const FieldDescriptor& d) {
+int CheckDescriptor(const FieldDescriptor& d, int32_t recordSize) {
   bool nul = false;
   for (int i = 0; i < kFieldNameMax; ++i) {
     if (d.bytes[i] == 0) {
@@ -95,7 +95,13 @@ int CheckDescriptor(const FieldDescriptor& d) {
   if (d.Offset() < 0) return DbErrNotDatabase;
   if (d.Type() < ByteField || d.Type() > MemoField) return DbErrNotDatabase;
   if (d.Type() == TextField && d.Width() < 1) return DbErrNotDatabase;
+  if (int64_t{d.Offset()} + d.RecordWidth() > recordSize) return DbErrNotDatabase;
   return DbOk;
+}
+
+int CheckRecordSize(int dataStart, const DatabaseHeader& header) {
+  const int64_t end = int64_t{dataStart} + header.RecordSize();
+  return end > std::numeric_limits<int32_t>::max() ? DbErrNotDatabase : DbOk;
 }
 
 // DataStart must stay an int, so the table may not reach past INT32_MAX.

@@ -103,7 +103,11 @@ int CheckDescriptorsRead(bool read);                   // rule 6: -22
 // Rule 7: whether the file holds fewer whole records than the header says.
 bool FileShorterThanCount(uint64_t fileLength, int dataStart, const DatabaseHeader& header,
                           uint64_t* wholeRecords);
-int CheckDescriptor(const FieldDescriptor& d);  // rule 8: -22
+// Rule 8 (-22), and a field that ends past the record, which a write would spill into the
+// next record.
+int CheckDescriptor(const FieldDescriptor& d, int32_t recordSize);
+// -22 when one record cannot lie in a file whose positions are 32-bit: a size no file holds.
+int CheckRecordSize(int dataStart, const DatabaseHeader& header);
 // The byte length of F descriptors, or -1 when it does not fit a 32-bit length.
 int64_t DescriptorBytes(int32_t fieldCount);
 

@@ -165,10 +165,12 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
     if (wanted != length && file.SetLength(wanted) != 0) return DbErrOpenFailed;
   }
 
-  // 11. Descriptor rules.
+  // 11. Descriptor rules; a record or a field that no file could hold is refused here, before
+  // a read or write sizes a buffer by it.
+  if ((rc = CheckRecordSize(work.dataStart, work.header)) != DbOk) return rc;
   bool needsAux = false;
   for (const FieldDescriptor& d : work.descriptors) {
-    if ((rc = CheckDescriptor(d)) != DbOk) return rc;
+    if ((rc = CheckDescriptor(d, work.header.RecordSize())) != DbOk) return rc;
     if (d.Type() == MemoField || d.Type() == ByteSetField) needsAux = true;
   }
 

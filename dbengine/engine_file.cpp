@@ -277,11 +277,13 @@ int EngineFile::Seek(uint64_t position) {
   return 0;
 }
 
+// Every read and write names its position (pread, pwrite), so the descriptor's own offset is
+// free to serve here: lseek answers the length for less than fstat.
 int EngineFile::GetLength(uint64_t* length) const {
   if (fd_ < 0) return CauseInvalidFile;
-  struct stat st;
-  if (fstat(fd_, &st) != 0) return FileCauseFromErrno(errno);
-  *length = static_cast<uint64_t>(st.st_size);
+  const off_t end = lseek(fd_, 0, SEEK_END);
+  if (end < 0) return FileCauseFromErrno(errno);
+  *length = static_cast<uint64_t>(end);
   return 0;
 }
 

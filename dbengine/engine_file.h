@@ -24,7 +24,7 @@ class EngineFile {
   // Never creates the file. path is a system path text (GBK).
   int Open(const std::string& path, FileAccess access, FileShare share);
   bool IsOpen() const { return fd_ >= 0; }
-  void Close();
+  virtual void Close();
 
   int Seek(uint64_t position);
   uint64_t GetPosition() const { return position_; }

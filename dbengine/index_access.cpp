@@ -1,5 +1,6 @@
 #include "dbengine/index_access.h"
 
+#include <algorithm>
 #include <new>
 
 #include "dbengine/locks.h"
@@ -20,6 +21,69 @@ DbErrorCode IndexFileFailure(int cause) {
 
 }  // namespace
 
+namespace {
+
+// The buffers given back on this thread, kept for the next update. A handful is all a thread
+// needs: the cache, the undo log and the tree's working pages of one or two live updates.
+struct BufferPool {
+  struct Entry {
+    uint8_t* data;
+    size_t size;
+  };
+  std::vector<Entry> free;
+  ~BufferPool() {
+    for (Entry& e : free) delete[] e.data;
+  }
+};
+constexpr size_t kPoolKeeps = 16;
+
+BufferPool& Pool() {
+  thread_local BufferPool pool;
+  return pool;
+}
+
+}  // namespace
+
+PageBuffer::~PageBuffer() {
+  if (data_ == nullptr) return;
+  BufferPool& pool = Pool();
+  if (pool.free.size() < kPoolKeeps) {
+    try {
+      pool.free.push_back({data_, size_});
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  delete[] data_;
+}
+
+bool PageBuffer::Reserve(size_t size, size_t keep) {
+  if (size <= size_) return true;
+  BufferPool& pool = Pool();
+  uint8_t* found = nullptr;
+  size_t foundSize = 0;
+  for (size_t i = 0; i < pool.free.size(); ++i) {
+    if (pool.free[i].size < size) continue;
+    found = pool.free[i].data;
+    foundSize = pool.free[i].size;
+    pool.free.erase(pool.free.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  if (found == nullptr) {
+    // Grown by half again, so that a growing undo log is copied a few times only.
+    foundSize = std::max(size, size_ + size_ / 2);
+    found = new (std::nothrow) uint8_t[foundSize];
+    if (found == nullptr) return false;
+  }
+  if (keep > 0) std::memcpy(found, data_, std::min(keep, size_));
+  PageBuffer old;
+  old.data_ = data_;
+  old.size_ = size_;  // back to the pool
+  data_ = found;
+  size_ = foundSize;
+  return true;
+}
+
 IndexAccess::IndexAccess(EngineFile& file, const IndexInfo& info) : file_(file), info_(info) {}
 
 IndexAccess::~IndexAccess() {
@@ -37,6 +101,12 @@ DbErrorCode IndexAccess::BeginIndexUpdate() {
     if (rc != DbOk) return rc;
   }
   ++lockDepth_;
+  if (lockDepth_ == 1) {
+    abandoned_ = false;
+    undoCount_ = 0;
+    shrunk_ = false;
+    pagesAtStart_ = working_.PageCount();
+  }
   if (headerLoaded_) return DbOk;
   int cause = file_.Seek(0);
   if (cause != 0) return IndexFileFailure(cause);
@@ -45,37 +115,78 @@ DbErrorCode IndexAccess::BeginIndexUpdate() {
   if (cause != 0) return IndexFileFailure(cause);
   if (got < kIndexHeaderSize) return DbErrIndexAccess;
   saved_ = working_;
+  pagesAtStart_ = working_.PageCount();
   headerLoaded_ = true;
   return DbOk;
 }
 
+// Nothing reaches the file before the outermost level ends (but for evictions, which the undo
+// log covers): the pages first, the header last, the cut of a shrunk file after it. A process
+// that dies at any moment therefore leaves a header that the file's length agrees with.
 DbErrorCode IndexAccess::EndIndexUpdate() {
-  DbErrorCode result = DbOk;
-  if (headerLoaded_ && !(working_ == saved_)) {
-    int cause = file_.Seek(0);
-    if (cause == 0) cause = file_.Write(working_.bytes, kIndexHeaderSize);
-    if (cause != 0)
-      result = IndexFileFailure(cause);
-    else
-      saved_ = working_;
-  }
-  if (lockDepth_ <= 0) return result;
+  if (lockDepth_ <= 0) return DbOk;
   if (lockDepth_ >= 2) {
     --lockDepth_;
-    return result;
+    return DbOk;
   }
-  for (int slot = 0; slot < cachedCount_; ++slot) {
-    if (!dirty_[slot]) continue;
-    DbErrorCode rc = WriteToFile(cachedNumbers_[slot], CachedPage(slot));
-    if (rc != DbOk) {
-      if (result == DbOk) result = rc;
-      break;
-    }
-    dirty_[slot] = 0;
-  }
+  const DbErrorCode result = abandoned_ ? RollBack() : FlushUpdate();
   LockByte(file_, kWholeFile, false);
   lockDepth_ = 0;
   return result;
+}
+
+DbErrorCode IndexAccess::FlushUpdate() {
+  // New pages first: until the header names them, writing them changes no tree.
+  for (bool fresh : {true, false}) {
+    for (int slot = 0; slot < cachedCount_; ++slot) {
+      if (!dirty_[slot] || (cachedNumbers_[slot] >= pagesAtStart_) != fresh) continue;
+      DbErrorCode rc = WriteToFile(cachedNumbers_[slot], CachedPage(slot));
+      if (rc != DbOk) {
+        RollBack();
+        return rc;
+      }
+      dirty_[slot] = 0;
+    }
+  }
+  if (headerLoaded_ && !(working_ == saved_)) {
+    int cause = file_.Seek(0);
+    if (cause == 0) cause = file_.Write(working_.bytes, kIndexHeaderSize);
+    if (cause != 0) {
+      RollBack();
+      return IndexFileFailure(cause);
+    }
+    saved_ = working_;
+  }
+  // The header no longer names the pages past the end: a failed cut leaves a longer file,
+  // which the format allows, and loses nothing.
+  if (shrunk_)
+    file_.SetLength(static_cast<uint64_t>(working_.PageCount()) *
+                    static_cast<uint64_t>(info_.pageSize));
+  ForgetUpdate();
+  return DbOk;
+}
+
+// Puts back every page this bracket wrote to the file and drops what it changed in memory.
+DbErrorCode IndexAccess::RollBack() {
+  const size_t record = 4 + static_cast<size_t>(info_.pageSize);
+  DbErrorCode result = DbOk;
+  for (int i = undoCount_ - 1; i >= 0; --i) {
+    const uint8_t* at = undo_.data() + static_cast<size_t>(i) * record;
+    int cause = file_.Seek(static_cast<uint64_t>(GetI32(at)) * info_.pageSize);
+    if (cause == 0) cause = file_.Write(at + 4, info_.pageSize);
+    if (cause != 0) result = IndexFileFailure(cause);
+  }
+  working_ = saved_;
+  cachedCount_ = 0;
+  ForgetUpdate();
+  return result;
+}
+
+void IndexAccess::ForgetUpdate() {
+  abandoned_ = false;
+  undoCount_ = 0;
+  shrunk_ = false;
+  pagesAtStart_ = working_.PageCount();
 }
 
 int IndexAccess::FindCached(int32_t n) const {
@@ -84,7 +195,33 @@ int IndexAccess::FindCached(int32_t n) const {
   return -1;
 }
 
+// Records page n as the file holds it before this bracket first overwrites it: from image
+// when the caller knows it, else read from the file.
+DbErrorCode IndexAccess::KeepForUndo(int32_t n, const uint8_t* image) {
+  if (n >= pagesAtStart_ || n < 0) return DbOk;
+  const size_t P = static_cast<size_t>(info_.pageSize), record = 4 + P;
+  for (int i = 0; i < undoCount_; ++i)
+    if (GetI32(undo_.data() + static_cast<size_t>(i) * record) == n) return DbOk;
+  const size_t used = static_cast<size_t>(undoCount_) * record;
+  if (!undo_.Reserve(used + record, used)) return DbErrOutOfMemory;
+  uint8_t* at = undo_.data() + used;
+  PutI32(at, n);
+  if (image != nullptr) {
+    std::memcpy(at + 4, image, P);
+  } else {
+    int cause = file_.Seek(static_cast<uint64_t>(n) * P);
+    int got = 0;
+    if (cause == 0) cause = file_.Read(at + 4, info_.pageSize, &got);
+    if (cause != 0) return IndexFileFailure(cause);
+    if (got < info_.pageSize) return DbErrIndexAccess;
+  }
+  ++undoCount_;
+  return DbOk;
+}
+
 DbErrorCode IndexAccess::WriteToFile(int32_t n, const uint8_t* buffer) {
+  DbErrorCode rc = KeepForUndo(n, nullptr);
+  if (rc != DbOk) return rc;
   int cause = file_.Seek(static_cast<uint64_t>(n) * static_cast<uint64_t>(info_.pageSize));
   if (cause == 0) cause = file_.Write(buffer, info_.pageSize);
   if (cause != 0) return IndexFileFailure(cause);
@@ -120,6 +257,11 @@ DbErrorCode IndexAccess::WritePage(int32_t n, const uint8_t* buffer) {
   const int P = info_.pageSize;
   int slot = FindCached(n);
   if (slot >= 0) {
+    // A clean cached page is the file's own image: keep it before the first change.
+    if (!dirty_[slot]) {
+      DbErrorCode rc = KeepForUndo(n, CachedPage(slot));
+      if (rc != DbOk) return rc;
+    }
     dirty_[slot] = 1;
     std::memcpy(CachedPage(slot), buffer, P);
     return DbOk;
@@ -134,13 +276,8 @@ DbErrorCode IndexAccess::WritePage(int32_t n, const uint8_t* buffer) {
 }
 
 DbErrorCode IndexAccess::EvictPages() {
-  if (cache_.empty()) {
-    try {
-      cache_.resize(static_cast<size_t>(kIndexCachePages) * info_.pageSize);
-    } catch (const std::bad_alloc&) {
-      return DbErrOutOfMemory;
-    }
-  }
+  if (!cache_.Reserve(static_cast<size_t>(kIndexCachePages) * info_.pageSize))
+    return DbErrOutOfMemory;
   if (cachedCount_ < kIndexCachePages) return DbOk;
   for (int slot = 0; slot < kIndexEvictBatch; ++slot) {
     if (!dirty_[slot]) continue;
@@ -157,6 +294,8 @@ DbErrorCode IndexAccess::EvictPages() {
   return DbOk;
 }
 
+// A free-list link read from a damaged file may name the header, a page outside the file or a
+// page in use: taking or linking such a page would overwrite the header or a live page.
 DbErrorCode IndexAccess::AllocatePage(int32_t* n, uint8_t* scratch) {
   if (working_.FreeCount() <= 0) {
     *n = working_.PageCount();
@@ -164,36 +303,40 @@ DbErrorCode IndexAccess::AllocatePage(int32_t* n, uint8_t* scratch) {
     return DbOk;
   }
   const int32_t first = working_.FirstFree();
+  if (!ValidLink(first)) return DbErrNotIndex;
   DbErrorCode rc = ReadPage(first, scratch);
   if (rc != DbOk) return rc;
+  const int32_t next = GetI32(scratch + kFreeNextOffset);
+  if ((GetI16(scratch + kPageFlagsOffset) & kPageFree) == 0 || next == first ||
+      (next != 0 && !ValidLink(next)))
+    return DbErrNotIndex;
   *n = first;
-  working_.Set(kIdxFirstFreeOffset, GetI32(scratch + kFreeNextOffset));
+  working_.Set(kIdxFirstFreeOffset, next);
   working_.Set(kIdxFreeCountOffset, working_.FreeCount() - 1);
   return DbOk;
 }
 
 DbErrorCode IndexAccess::FreePage(int32_t n, uint8_t* scratch) {
   const int P = info_.pageSize;
-  std::vector<uint8_t> own;
+  PageBuffer own;
   if (scratch == nullptr) {
-    try {
-      own.resize(P);
-    } catch (const std::bad_alloc&) {
-      return DbErrOutOfMemory;
-    }
+    if (!own.Reserve(static_cast<size_t>(P))) return DbErrOutOfMemory;
     scratch = own.data();
   }
+  if (!ValidLink(n)) return DbErrNotIndex;
   DbErrorCode rc;
   if (n != working_.PageCount() - 1) {
     const int32_t first = working_.FirstFree();
     if (working_.FreeCount() > 0) {
+      if (!ValidLink(first) || first == n) return DbErrNotIndex;
       if ((rc = ReadPage(first, scratch)) != DbOk) return rc;
+      if ((GetI16(scratch + kPageFlagsOffset) & kPageFree) == 0) return DbErrNotIndex;
       PutI32(scratch + kFreePrevOffset, n);
       if ((rc = WritePage(first, scratch)) != DbOk) return rc;
     }
     std::memset(scratch, 0, P);
     PutI16(scratch + kPageFlagsOffset, kPageFree);
-    PutI32(scratch + kFreeNextOffset, first);
+    PutI32(scratch + kFreeNextOffset, working_.FreeCount() > 0 ? first : 0);
     if ((rc = WritePage(n, scratch)) != DbOk) return rc;
     working_.Set(kIdxFirstFreeOffset, n);
     working_.Set(kIdxFreeCountOffset, working_.FreeCount() + 1);
@@ -207,6 +350,7 @@ DbErrorCode IndexAccess::FreePage(int32_t n, uint8_t* scratch) {
     if ((GetI16(scratch + kPageFlagsOffset) & kPageFree) == 0) break;
     int32_t prev = GetI32(scratch + kFreePrevOffset);
     const int32_t next = GetI32(scratch + kFreeNextOffset);
+    if ((prev != 0 && !ValidLink(prev)) || (next != 0 && !ValidLink(next))) return DbErrNotIndex;
     if (p == working_.FirstFree()) {
       working_.Set(kIdxFirstFreeOffset, next);
       prev = 0;
@@ -224,6 +368,8 @@ DbErrorCode IndexAccess::FreePage(int32_t n, uint8_t* scratch) {
   }
   const int32_t count = p + 1;
   working_.Set(kIdxPageCountOffset, count);
+  // A free list that still names a page past the new end was not a list of free pages.
+  if (working_.FirstFree() >= count) return DbErrNotIndex;
   int kept = 0;
   for (int slot = 0; slot < cachedCount_; ++slot) {
     if (cachedNumbers_[slot] >= count) continue;
@@ -235,8 +381,8 @@ DbErrorCode IndexAccess::FreePage(int32_t n, uint8_t* scratch) {
     ++kept;
   }
   cachedCount_ = kept;
-  int cause = file_.SetLength(static_cast<uint64_t>(count) * static_cast<uint64_t>(P));
-  return cause != 0 ? IndexFileFailure(cause) : DbOk;
+  shrunk_ = true;
+  return DbOk;
 }
 
 PathNode* IndexAccess::NewPathNode() {

@@ -43,6 +43,25 @@ struct IndexPageTraffic {
 };
 IndexPageTraffic& IndexTraffic();
 
+// Page-sized buffers that outlive one update: each thread keeps those given back and hands
+// them out again, so an update neither allocates nor zeroes its cache and working pages once
+// the first has run. The contents of a buffer taken are unspecified.
+class PageBuffer {
+ public:
+  PageBuffer() = default;
+  ~PageBuffer();
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+  // Holds at least size bytes afterwards, the first keep of them as they were; false when
+  // memory ran out.
+  bool Reserve(size_t size, size_t keep = 0);
+  uint8_t* data() { return data_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 constexpr int kIndexCachePages = 18;
 constexpr int kIndexEvictBatch = 3;
 constexpr int kPathPoolLimit = 500;
@@ -66,6 +85,9 @@ class IndexAccess {
 
   DbErrorCode BeginIndexUpdate();
   DbErrorCode EndIndexUpdate();
+  // The operation inside the bracket failed: the outermost EndIndexUpdate then writes none of
+  // it and puts back what evictions already wrote, so the file keeps the tree it had.
+  void AbandonUpdate() { abandoned_ = true; }
   DbErrorCode ReadPage(int32_t n, uint8_t* buffer);
   DbErrorCode WritePage(int32_t n, const uint8_t* buffer);
   DbErrorCode EvictPages();
@@ -87,7 +109,12 @@ class IndexAccess {
     return cache_.data() + static_cast<size_t>(slot) * info_.pageSize;
   }
   int FindCached(int32_t n) const;
+  bool ValidLink(int32_t n) const { return n >= 1 && n < working_.PageCount(); }
   DbErrorCode WriteToFile(int32_t n, const uint8_t* buffer);
+  DbErrorCode KeepForUndo(int32_t n, const uint8_t* image);
+  DbErrorCode FlushUpdate();
+  DbErrorCode RollBack();
+  void ForgetUpdate();
 
   EngineFile& file_;
   const IndexInfo& info_;
@@ -101,7 +128,15 @@ class IndexAccess {
   int cachedCount_ = 0;
   int32_t cachedNumbers_[kIndexCachePages] = {};
   uint8_t dirty_[kIndexCachePages] = {};
-  std::vector<uint8_t> cache_;
+  PageBuffer cache_;
+  bool abandoned_ = false;
+  // Pages of the file as they were before this bracket overwrote them, to put back after a
+  // failure; pages beyond the header's page count at the start need none.
+  // Each record: the page number (int32), then the page's bytes.
+  PageBuffer undo_;
+  int undoCount_ = 0;
+  int32_t pagesAtStart_ = 0;
+  bool shrunk_ = false;  // the file is cut to the page count once the header is written
 };
 
 }  // namespace tvdb

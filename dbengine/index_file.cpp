@@ -155,25 +155,38 @@ std::vector<uint8_t> RecordKey(const Database& database, const IndexInfo& info,
 
 DbErrorCode UpdateIndexesForWrite(Database& database, int number, const uint8_t* oldRecord,
                                   const uint8_t* newRecord, int record) {
-  DbErrorCode result = DbOk;
   const int recordSize = database.header.RecordSize();
   const size_t n = std::min({static_cast<size_t>(std::max(database.indexCount, 0)),
                              database.indexInfos.size(), database.indexFiles.size()});
-  for (size_t i = 0; i < n; ++i) {
+  // The keys each index moved, so that a later failure can move them back: the write then
+  // leaves every index as it found it, never some moved and some not.
+  struct Moved {
+    size_t index;
+    std::vector<uint8_t> oldKey, newKey;
+  };
+  std::vector<Moved> moved;
+  DbErrorCode result = DbOk;
+  for (size_t i = 0; i < n && result == DbOk; ++i) {
     const IndexInfo& info = *database.indexInfos[i];
     bool uses = false;
     for (int k = 0; k < info.keyFieldCount; ++k) uses |= info.fieldNumbers[k] == number;
     if (!uses) continue;
-    const std::vector<uint8_t> oldKey = RecordKey(database, info, oldRecord, recordSize);
-    const std::vector<uint8_t> newKey = RecordKey(database, info, newRecord, recordSize);
-    if (oldKey.size() != static_cast<size_t>(info.keyLength) ||
-        newKey.size() != static_cast<size_t>(info.keyLength)) {
+    Moved m{i, RecordKey(database, info, oldRecord, recordSize),
+            RecordKey(database, info, newRecord, recordSize)};
+    if (m.oldKey.size() != static_cast<size_t>(info.keyLength) ||
+        m.newKey.size() != static_cast<size_t>(info.keyLength)) {
       result = DbErrIndexUpdate;
-      continue;
+      break;
     }
     IndexAccess access(*database.indexFiles[i], info);
-    DbErrorCode rc = UpdateKey(access, oldKey.data(), newKey.data(), record);
-    if (rc != DbOk) result = rc;
+    result = UpdateKey(access, m.oldKey.data(), m.newKey.data(), record);
+    if (result == DbOk) moved.push_back(std::move(m));
+  }
+  if (result != DbOk) {
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+      IndexAccess access(*database.indexFiles[it->index], *database.indexInfos[it->index]);
+      UpdateKey(access, it->newKey.data(), it->oldKey.data(), record);
+    }
   }
   return result;
 }

@@ -45,7 +45,8 @@ std::vector<uint8_t> RecordKey(const Database& database, const IndexInfo& info,
                                const uint8_t* record, int recordSize);
 
 // Keeps every open index whose keys use the field in step with a record that changed from
-// oldRecord to newRecord (whole records). The last failing index decides the result.
+// oldRecord to newRecord (whole records). The first failing index decides the result, and
+// the indexes moved before it are moved back, so that the caller can restore the field.
 DbErrorCode UpdateIndexesForWrite(Database& database, int number, const uint8_t* oldRecord,
                                   const uint8_t* newRecord, int record);
 

@@ -13,6 +13,9 @@ namespace {
 
 // A damaged file could link pages in a cycle; no sound tree is this deep.
 constexpr int kMaxDepth = 64;
+// What a tree that a damaged file describes gives: a child outside the file or at its header,
+// a page reached twice on one walk.
+constexpr DbErrorCode kDamagedTree = DbErrNotIndex;
 
 struct IndexPath {
   PathNode* first = nullptr;
@@ -35,16 +38,8 @@ class Tree {
         P(info_.pageSize) {}
 
   DbErrorCode Init() {
-    try {
-      main_.assign(P + E, 0);
-      right_.assign(P + E, 0);
-      b_.assign(P, 0);
-      c_.assign(P, 0);
-      sep_.assign(P, 0);
-      inner_.assign(P + E, 0);
-    } catch (const std::bad_alloc&) {
-      return DbErrOutOfMemory;
-    }
+    for (PageBuffer* b : {&main_, &right_, &b_, &c_, &sep_, &inner_})
+      if (!b->Reserve(static_cast<size_t>(P + E))) return DbErrOutOfMemory;
     return DbOk;
   }
 
@@ -125,7 +120,19 @@ class Tree {
     path.last = node;
   }
 
-  DbErrorCode LoadPathPage(int32_t page, uint8_t* buffer, IndexPath& path) {
+  bool ValidPage(int32_t page) { return page >= 1 && page < a_.Header().PageCount(); }
+
+  // Notes a page of the walk; false when the walk has been there before.
+  bool FirstVisit(int32_t page) {
+    auto at = std::lower_bound(walked_.begin(), walked_.end(), page);
+    if (at != walked_.end() && *at == page) return false;
+    walked_.insert(at, page);
+    return true;
+  }
+
+  DbErrorCode LoadPathPage(int32_t page, uint8_t* buffer, IndexPath& path, bool walk = false) {
+    if (!ValidPage(page)) return kDamagedTree;
+    if (walk && !FirstVisit(page)) return kDamagedTree;
     DbErrorCode rc = a_.ReadPage(page, buffer);
     if (rc != DbOk) return rc;
     if (!CountFits(buffer)) return DbErrIndexAccess;
@@ -143,27 +150,41 @@ class Tree {
     return n;
   }
 
+  // The first of n keys of a page for which below(key i) is false; below holds for a leading
+  // run of them on a sound page.
+  template <typename Below>
+  int FirstNotBelow(uint8_t* page, int n, Below below) const {
+    int lo = 0, hi = n;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (below(Key(page, mid)))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+
   DbErrorCode FindLeafEntry(const uint8_t* key, int32_t* found, IndexPath& path, uint8_t* buffer) {
     *found = -1;
+    walked_.clear();
     int32_t p = a_.Header().Root();
     for (int depth = 0;; ++depth) {
       if (depth >= kMaxDepth) return DbErrIndexAccess;
-      DbErrorCode rc = LoadPathPage(p, buffer, path);
+      DbErrorCode rc = LoadPathPage(p, buffer, path, true);
       if (rc != DbOk) return rc;
       PathNode* node = path.last;
       const int n = node->count;
       if (IsInner(buffer)) {
-        int pos = n;
-        if (CompareKeys(key, Key(buffer, n - 1), info_) <= 0) {
-          pos = 0;
-          while (CompareKeys(key, Key(buffer, pos), info_) > 0) ++pos;
-        }
+        // The first separator not below the key; past the last, the last child.
+        const int pos = FirstNotBelow(
+            buffer, n, [&](const uint8_t* sep) { return CompareKeys(key, sep, info_) > 0; });
         node->position = pos;
         p = Child(buffer, pos);
         continue;
       }
-      int pos = 0;
-      while (pos < n && CompareKeys(Key(buffer, pos), key, info_) < 0) ++pos;
+      const int pos = FirstNotBelow(
+          buffer, n, [&](const uint8_t* entry) { return CompareKeys(entry, key, info_) < 0; });
       node->position = pos;
       if (pos < n && CompareKeys(Key(buffer, pos), key, info_) == 0)
         *found = EntryValue(buffer, pos, K);
@@ -188,7 +209,7 @@ class Tree {
     int32_t child = Child(buffer, node->position);
     for (int depth = Depth(path);; ++depth) {
       if (depth >= kMaxDepth) return DbErrIndexAccess;
-      if ((rc = LoadPathPage(child, buffer, path)) != DbOk) return rc;
+      if ((rc = LoadPathPage(child, buffer, path, true)) != DbOk) return rc;
       path.last->position = 0;
       if (!IsInner(buffer)) return path.last->count > 0 ? DbOk : DbErrIndexAccess;
       child = Child(buffer, 0);
@@ -439,6 +460,7 @@ class Tree {
 
     // One separator left: only the child c remains.
     const int32_t c = Child(C, 1 - q);
+    if (!ValidPage(c)) return kDamagedTree;  // the root must never become such a page
     if (N->up == nullptr) {
       a_.Header().Set(kIdxRootOffset, c);
       return a_.FreePage(npage, C);
@@ -450,6 +472,7 @@ class Tree {
     const int pc = Count(A);
     const int32_t L = e > 0 ? Child(A, e - 1) : 0;
     const int32_t R = e < pc ? Child(A, e + 1) : 0;
+    if ((e > 0 && !ValidPage(L)) || (e < pc && !ValidPage(R))) return kDamagedTree;
     std::vector<uint8_t> s;
 
     if (e > 0) {  // merge into the left neighbour
@@ -540,7 +563,10 @@ class Tree {
   IndexAccess& a_;
   const IndexInfo& info_;
   const int K, E, P;
-  std::vector<uint8_t> main_, right_, b_, c_, sep_, inner_;
+  PageBuffer main_, right_, b_, c_, sep_, inner_;
+  // Pages loaded by the walk of FindLeafEntry and NextLeafEntry, sorted: no sound tree leads
+  // a walk to one page twice.
+  std::vector<int32_t> walked_;
 };
 
 }  // namespace
@@ -562,6 +588,9 @@ DbErrorCode InUpdateBracket(IndexAccess& access, const uint8_t* key, bool conver
   } catch (const std::bad_alloc&) {
     r = DbErrOutOfMemory;
   }
+  // A removal that found nothing changed nothing; any other failure may have left the tree
+  // half changed in the cache, and none of it may reach the file.
+  if (r != DbOk && r != DbErrIndexEntryNotFound) access.AbandonUpdate();
   DbErrorCode e = access.EndIndexUpdate();
   return r != DbOk ? r : e;
 }
@@ -590,8 +619,11 @@ DbErrorCode UpdateKey(IndexAccess& access, const uint8_t* oldKey, const uint8_t*
     if (std::memcmp(oldForm, newForm, K) == 0) return DbOk;
     DbErrorCode rc = access.BeginIndexUpdate();
     if (rc != DbOk) return rc;
-    DeleteKey(access, oldForm, record, false);  // a missing old entry does not stop the move
-    DbErrorCode r = InsertKey(access, newForm, record, false);
+    // A missing old entry does not stop the move; a failed removal does, and takes the whole
+    // move back with it.
+    DbErrorCode r = DeleteKey(access, oldForm, record, false);
+    if (r == DbOk || r == DbErrIndexEntryNotFound) r = InsertKey(access, newForm, record, false);
+    if (r != DbOk) access.AbandonUpdate();
     DbErrorCode e = access.EndIndexUpdate();
     return r != DbOk ? r : e;
   } catch (const std::bad_alloc&) {

@@ -25,6 +25,31 @@ DbErrorCode UnderRecordLock(Database& database, Body body) {
   return rc;
 }
 
+// Writes a field's old bytes back after its indexes refused the new ones.
+void RestoreField(CipherFile& file, int64_t offset, const uint8_t* old, size_t n) {
+  if (file.Seek(static_cast<uint64_t>(offset)) == 0) file.Write(old, static_cast<int>(n));
+}
+
+// SeekField, giving the file length it took as well.
+DbErrorCode SeekFieldIn(Database& database, int64_t record, const FieldDescriptor& descriptor,
+                        uint64_t* length) {
+  const int64_t offset = FieldFileOffset(database, record, -1) + descriptor.Offset();
+  CipherFile& file = *database.mainFile;
+  int cause = file.GetLength(length);
+  if (cause != 0) return FileErrorOr(cause, DbErrBadSeek);
+  if (offset < 0 || static_cast<uint64_t>(offset) >= *length) return DbErrBadSeek;
+  cause = file.Seek(static_cast<uint64_t>(offset));
+  return cause == 0 ? DbOk : FileErrorOr(cause, DbErrBadSeek);
+}
+
+// Whether n bytes from offset lie inside a file of this length. A buffer is sized by a field or
+// a record only once its bytes are known to be there, so that no header can make a read or write
+// allocate more than the file holds.
+bool LiesInFile(int64_t offset, int64_t n, uint64_t length) {
+  return offset >= 0 && n >= 0 &&
+         static_cast<uint64_t>(offset) + static_cast<uint64_t>(n) <= length;
+}
+
 }  // namespace
 
 double ClampDateTime(double days) {
@@ -91,14 +116,8 @@ int64_t FieldFileOffset(const Database& database, int64_t record, int field) {
 }
 
 DbErrorCode SeekField(Database& database, int64_t record, const FieldDescriptor& descriptor) {
-  const int64_t offset = FieldFileOffset(database, record, -1) + descriptor.Offset();
-  CipherFile& file = *database.mainFile;
   uint64_t length = 0;
-  int cause = file.GetLength(&length);
-  if (cause != 0) return FileErrorOr(cause, DbErrBadSeek);
-  if (offset < 0 || static_cast<uint64_t>(offset) >= length) return DbErrBadSeek;
-  cause = file.Seek(static_cast<uint64_t>(offset));
-  return cause == 0 ? DbOk : FileErrorOr(cause, DbErrBadSeek);
+  return SeekFieldIn(database, record, descriptor, &length);
 }
 
 const FieldDescriptor* FieldAt(const Database& database, int number) {
@@ -147,16 +166,20 @@ DbErrorCode ReadFieldData(Database& database, const FieldDescriptor& descriptor,
   if (!database.IsOpen()) return DbErrNotOpen;
   const int width = descriptor.RecordWidth();
   if (width < 0) return DbErrReadField;
-  try {
-    buffer->assign(static_cast<size_t>(width), 0);
-  } catch (const std::bad_alloc&) {
-    return DbErrAllocFailed;
-  }
   if (database.currentRecord < 0) return DbErrNoCurrentRecord;
 
   return UnderRecordLock(database, [&]() -> DbErrorCode {
-    DbErrorCode rc = SeekField(database, database.currentRecord, descriptor);
+    uint64_t length = 0;
+    DbErrorCode rc = SeekFieldIn(database, database.currentRecord, descriptor, &length);
     if (rc != DbOk) return rc;
+    const int64_t offset =
+        FieldFileOffset(database, database.currentRecord, -1) + descriptor.Offset();
+    if (!LiesInFile(offset, width, length)) return DbErrReadField;  // as a short read
+    try {
+      buffer->assign(static_cast<size_t>(width), 0);
+    } catch (const std::bad_alloc&) {
+      return DbErrAllocFailed;
+    }
     if (!ReadExact(*database.mainFile, buffer->data(), width)) return DbErrReadField;
 
     const int type = descriptor.Type();
@@ -227,6 +250,7 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
       int cause = file.GetLength(&fileLength);
       if (cause != 0) return FileErrorOr(cause, DbErrWriteField);
       if (offset < 0 || static_cast<uint64_t>(offset) >= fileLength) return DbErrNoCurrentRecord;
+      if (!LiesInFile(offset, width, fileLength)) return DbErrNoCurrentRecord;
 
       std::vector<uint8_t> bytes;
       switch (descriptor.Type()) {
@@ -269,8 +293,9 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
       std::vector<uint8_t> oldRecord;
       if (indexed) {
         const int recordSize = database.header.RecordSize();
-        oldRecord.resize(static_cast<size_t>(recordSize));
         const int64_t recordStart = FieldFileOffset(database, database.currentRecord, -1);
+        if (!LiesInFile(recordStart, recordSize, fileLength)) return DbErrReadField;
+        oldRecord.resize(static_cast<size_t>(recordSize));
         if ((cause = file.Seek(static_cast<uint64_t>(recordStart))) != 0)
           return FileErrorOr(cause, DbErrWriteField);
         if (!ReadExact(file, oldRecord.data(), recordSize)) return DbErrReadField;
@@ -288,10 +313,13 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
       if (indexed) {
         std::vector<uint8_t> newRecord = oldRecord;
         const size_t at = static_cast<size_t>(descriptor.Offset());
-        for (size_t i = 0; i < bytes.size() && at + i < newRecord.size(); ++i)
-          newRecord[at + i] = bytes[i];
-        return UpdateIndexesForWrite(database, number, oldRecord.data(), newRecord.data(),
-                                     database.currentRecord);
+        std::copy(bytes.begin(), bytes.end(), newRecord.begin() + at);
+        DbErrorCode rc = UpdateIndexesForWrite(database, number, oldRecord.data(), newRecord.data(),
+                                               database.currentRecord);
+        // The indexes were put back as they were: so is the field, and every index still
+        // matches its records.
+        if (rc != DbOk) RestoreField(file, offset, oldRecord.data() + at, bytes.size());
+        return rc;
       }
       return DbOk;
     } catch (const std::bad_alloc&) {

@@ -108,6 +108,34 @@ TEST(DataFileRules, OneTableInTheOpensOrder) {
        },
        -48},
       {"surplus records are fine", [](DataFileSpec& s) { s.recordCount = 2; }, 0},
+      // A field past its record would spill into the next record; a record no 32-bit file
+      // position can reach would size buffers of gigabytes.
+      {"field ending past the record", [](DataFileSpec& s) { s.recordSize = 15; }, -22},
+      {"int field ending past the record",
+       [](DataFileSpec& s) {
+         s.recordSize = 16;
+         s.fields[0].offset = 13;
+         s.fields[1].offset = 4;
+       },
+       -22},
+      {"text width 0x7FFFFFFF",
+       [](DataFileSpec& s) {
+         s.recordSize = 16;
+         s.fields[1].width = 0x7FFFFFFF;
+       },
+       -22},
+      {"record size 0x7FFFFFF0 without records",
+       [](DataFileSpec& s) {
+         s.records.clear();
+         s.recordSize = 0x7FFFFFF0;
+       },
+       -22},
+      {"the largest record a file can hold",
+       [](DataFileSpec& s) {
+         s.records.clear();
+         s.recordSize = 0x7FFFFFFF - s.DataStart();
+       },
+       0},
       {"raw patch of the second descriptor's type",
        [=](DataFileSpec& s) {
          s.patches.push_back({desc1 + kDescTypeOffset, Le32(99)});

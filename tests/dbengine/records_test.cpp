@@ -61,6 +61,21 @@ TEST_F(Records, EmptyDatabase) {
   EXPECT_EQ(ReadBytes(path).size(), static_cast<size_t>(fileLayout.DataStart()));
 }
 
+// The largest record a file may name, in a read-only file with a few surplus bytes: a read
+// and a write of its wide text stop at the file's end instead of sizing 2 GiB buffers.
+TEST_F(Records, DamagedFileFieldPastTheFileEnd) {
+  DataFileSpec fileLayout = SmallSpec(0);
+  fileLayout.recordSize = 0x7FFFFFFF - fileLayout.DataStart();
+  fileLayout.fields[1].width = *fileLayout.recordSize - 8;
+  fileLayout.trailing = Bytes(100, 'x');
+  path = dir.File("wide.edb");
+  WriteDataFile(path, fileLayout);
+  ASSERT_EQ(db.OpenDatabaseFiles(path, nullptr, true, 0, nullptr, nullptr), DbOk);
+  Read(0);
+  Read(1, DbErrReadField);
+  EXPECT_EQ(Write(1, Bytes{'a', 0}), DbErrNoCurrentRecord);
+}
+
 TEST_F(Records, MovingAndClamping) {
   OpenPlan();
   struct Step {
