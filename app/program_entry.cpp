@@ -63,6 +63,7 @@ int ProgramEntry() {
   BindTryListenHandlers();
   if (!tvplat::LoadStartWindow(MainWindowTemplate()))
     tvdb::RaiseInternalFault(0, "载入启动窗口失败");
+  ApplyContactTip();
   tvplat::RunMessageLoop();
   tvplat::RunExitCallback();
   return 0;

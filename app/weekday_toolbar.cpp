@@ -3,6 +3,7 @@
 #include "app/program_variables.h"
 #include "app/scheduler.h"
 #include "app/timetable_days.h"
+#include "platform/ini_file.h"
 #include "platform/message_box.h"
 #include "platform/program.h"
 #include "platform/window.h"
@@ -42,15 +43,25 @@ void ShowSettings() {
   CheckOnly(kSettingsButton);
 }
 
+std::string ContactSetting(const std::string& key, const std::string& fallback) {
+  std::string value = ConfigPath.empty() ? "" : tvplat::ReadIniText(ConfigPath, "联系", key);
+  return value.empty() ? fallback : value;
+}
+
 }  // namespace
 
 std::string ContactText() {
-  return "Tollvane 是学校的打铃程序：按每周作息表自动打铃、播放广播音乐。\r\n\r\n"
-         "使用说明见源代码根目录中的 README.md。";
+  return ContactSetting("ContactText",
+                        "Tollvane 是学校的打铃程序：按每周作息表自动打铃、播放广播音乐。\r\n\r\n"
+                        "使用说明见源代码根目录中的 README.md。");
 }
 
 std::string ContactTip() {
-  return "关于 Tollvane";
+  return ContactSetting("ContactTip", "关于 Tollvane");
+}
+
+void ApplyContactTip() {
+  tvplat::SetToolButtonTip(工具条1, kContactButton, ContactTip());
 }
 
 void OnToolBarButtonClicked(int p) {

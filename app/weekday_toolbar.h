@@ -10,9 +10,12 @@ void BindWeekdayToolbarHandlers();
 
 void OnToolBarButtonClicked(int position);
 
-// The contact message and the tooltip of "联系": settings an operator can change, with these
-// program's own texts when none are set.
+// The contact message and the tooltip of "联系": the keys ContactText and ContactTip of the
+// section [联系] of the configuration file, which an operator may edit; the program's own
+// texts where they are missing or empty.
 std::string ContactText();
 std::string ContactTip();
+// Gives "联系" its tooltip.
+void ApplyContactTip();
 
 }  // namespace tvapp

@@ -275,6 +275,10 @@ bool SimRuntime::ButtonState(UnitId tb, int pos, int state) {
   const SimUnit& u = U(tb);
   return state == 1 && pos >= 0 && pos < (int)u.toolChecked.size() && u.toolChecked[pos];
 }
+void SimRuntime::SetButtonTip(UnitId tb, int pos, const std::string& tip) {
+  U(tb).toolTips[pos] = tip;
+}
+
 void SimRuntime::SetButtonState(UnitId tb, int pos, int state, bool on) {
   SimUnit& u = U(tb);
   const auto& tools = LoadedTemplate().units[tb].tools;
