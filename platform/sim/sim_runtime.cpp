@@ -361,10 +361,12 @@ int SimRuntime::CursorRow(UnitId g) {
 int SimRuntime::CursorColumn(UnitId g) {
   return U(g).cursorColumn;
 }
+// The focus moves first; the editor of the cell it left then closes, so that the end of the
+// edit may send the focus back.
 void SimRuntime::SetCursor(UnitId g, int r, int c) {
-  CloseEditor(g, true);  // the focus leaves the edited cell
   U(g).cursorRow = r;
   U(g).cursorColumn = c;
+  CloseEditor(g, true);
 }
 void SimRuntime::SetColumnType(UnitId g, int c, int kind) {
   U(g).columnTypes[c] = kind;
