@@ -180,6 +180,9 @@ void RemoveButtonState(UnitId tb, int pos, int state) {
 bool HasButtonState(UnitId tb, int pos, int state) {
   return CurrentRuntime().ButtonState(tb, pos, state);
 }
+void SetToolButtonTip(UnitId tb, int pos, const std::string& tip) {
+  CurrentRuntime().SetButtonTip(tb, pos, tip);
+}
 void SetPartText(UnitId bar, int part, const std::string& text) {
   CurrentRuntime().SetPartText(bar, part, text);
 }

@@ -51,6 +51,7 @@ class Runtime {
   virtual void SetTabCurrentPage(UnitId tab, int page) = 0;
   virtual bool ButtonState(UnitId toolbar, int position, int state) = 0;
   virtual void SetButtonState(UnitId toolbar, int position, int state, bool on) = 0;
+  virtual void SetButtonTip(UnitId toolbar, int position, const std::string& tip) = 0;
   virtual void SetPartText(UnitId bar, int part, const std::string& text) = 0;
   virtual std::string PartText(UnitId bar, int part) = 0;
 

@@ -46,6 +46,8 @@ constexpr int kButtonChecked = 1;
 void AddButtonState(UnitId toolbar, int position, int state);
 void RemoveButtonState(UnitId toolbar, int position, int state);
 bool HasButtonState(UnitId toolbar, int position, int state);
+// The tooltip of a toolbar button (not a separator).
+void SetToolButtonTip(UnitId toolbar, int position, const std::string& tip);
 
 // Status bar: parts from 0.
 void SetPartText(UnitId statusBar, int part, const std::string& text);

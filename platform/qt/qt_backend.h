@@ -69,6 +69,7 @@ class QtRuntime : public QObject, public Runtime {
   void SetTabCurrentPage(UnitId tab, int page) override;
   bool ButtonState(UnitId toolbar, int position, int state) override;
   void SetButtonState(UnitId toolbar, int position, int state, bool on) override;
+  void SetButtonTip(UnitId toolbar, int position, const std::string& tip) override;
   void SetPartText(UnitId bar, int part, const std::string& text) override;
   std::string PartText(UnitId bar, int part) override;
   bool CheckBoxChecked(UnitId box) override;

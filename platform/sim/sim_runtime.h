@@ -24,6 +24,7 @@ struct SimUnit {
   int index = -1;
   int currentPage = 0;
   std::vector<bool> toolChecked;
+  std::map<int, std::string> toolTips;
   std::vector<std::string> parts;
   // grid
   int rows = 1, columns = 1;
@@ -145,6 +146,7 @@ class SimRuntime : public Runtime {
   void SetTabCurrentPage(UnitId tab, int page) override;
   bool ButtonState(UnitId toolbar, int position, int state) override;
   void SetButtonState(UnitId toolbar, int position, int state, bool on) override;
+  void SetButtonTip(UnitId toolbar, int position, const std::string& tip) override;
   void SetPartText(UnitId bar, int part, const std::string& text) override;
   std::string PartText(UnitId bar, int part) override;
   bool CheckBoxChecked(UnitId box) override;
