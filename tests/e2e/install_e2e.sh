@@ -10,11 +10,6 @@ tool=$build/tests/e2e/e2e_tool
 
 source "$root/tests/e2e/desktop.sh"
 start_window_manager
-fail() {
-  echo "e2e: FAIL: $*" >&2
-  [ -f "$tmp/program.log" ] && sed 's/^/program: /' "$tmp/program.log" >&2
-  exit 1
-}
 
 prefix="$tmp/home dir/\$HOME/.local"
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || fail "cmake --install: $(cat "$tmp/install.log")"
