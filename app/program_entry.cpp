@@ -2,9 +2,11 @@
 
 #include "app/cell_editing.h"
 #include "app/main_window.h"
+#include "app/plans.h"
 #include "app/playback.h"
 #include "app/program_variables.h"
 #include "app/scheduler.h"
+#include "app/settings.h"
 #include "app/timetable_days.h"
 #include "app/try_listen.h"
 #include "app/weekday_toolbar.h"
@@ -58,6 +60,8 @@ int ProgramEntry() {
   BindTimetableDayHandlers();
   BindSchedulerHandlers();
   BindPlaybackHandlers();
+  BindSettingsHandlers();
+  BindPlanHandlers();
   BindCellEditingHandlers();
   BindWeekdayToolbarHandlers();
   BindTryListenHandlers();

@@ -1,7 +1,6 @@
 #include "app/scheduler.h"
 
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "app/playback.h"
@@ -39,18 +38,14 @@ bool Contains(const std::string& text, const char* part) {
   return tvplat::FindText(text, part) != -1;
 }
 
-// The second of the last shutdown request that was made, so that one matching second asks once.
-int64_t g_shutdownSecond = -1;
-
+// Every tick of the matching second asks; the platform makes one request per second.
 void CheckScheduledShutdown(const std::string& timeText) {
   if (!tvplat::CheckBoxChecked(选择框3)) return;
   auto item = [](tvplat::UnitId box) {
     return tvplat::ComboGetItemText(box, tvplat::ComboBoxCurrentIndex(box));
   };
-  if (item(组合框2) + ":" + item(组合框3) + ":" + item(组合框4) != timeText) return;
-  const int64_t second = tvplat::CivilMilliseconds(tvplat::GetNow()) / 1000;
-  if (second == g_shutdownSecond) return;
-  if (tvplat::ShutdownSystem(1, true)) g_shutdownSecond = second;
+  if (item(组合框2) + ":" + item(组合框3) + ":" + item(组合框4) == timeText)
+    tvplat::ShutdownSystem(1, true);
 }
 
 void ReturnToToday() {

@@ -2,6 +2,7 @@
 // the installed backend, so the application never sees which one runs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/clock.h"
@@ -38,6 +39,12 @@ class Runtime {
   virtual void FocusUnit(UnitId unit) = 0;
   virtual UnitHandle GetUnitHandle(UnitId unit) = 0;
   virtual bool IsWindow(UnitHandle h) = 0;
+
+  virtual bool UnitDisabled(UnitId unit) = 0;
+  virtual void SetUnitDisabled(UnitId unit, bool disabled) = 0;
+  // colour: 0x00BBGGRR, or kOwnBackColour
+  virtual void SetBackColour(UnitId unit, uint32_t colour) = 0;
+  virtual void SetXpStyle(int theme) = 0;
 
   // Tab, toolbar, status bar
   virtual int TabCurrentPage(UnitId tab) = 0;

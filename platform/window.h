@@ -21,6 +21,9 @@ void SetUnitVisible(UnitId unit, bool visible);
 std::string UnitCaption(UnitId unit);
 void SetUnitCaption(UnitId unit, const std::string& caption);
 void FocusUnit(UnitId unit);
+// A disabled unit is greyed and takes no input.
+bool UnitDisabled(UnitId unit);
+void SetUnitDisabled(UnitId unit, bool disabled);
 
 // A number that names the unit's live endpoint while the unit exists.
 UnitHandle GetUnitHandle(UnitId unit);

@@ -58,6 +58,11 @@ class QtRuntime : public QObject, public Runtime {
   std::string UnitCaption(UnitId unit) override;
   void SetUnitCaption(UnitId unit, const std::string& caption) override;
   void FocusUnit(UnitId unit) override;
+  // The look of units (qt_skin.cpp)
+  bool UnitDisabled(UnitId unit) override;
+  void SetUnitDisabled(UnitId unit, bool disabled) override;
+  void SetBackColour(UnitId unit, uint32_t colour) override;
+  void SetXpStyle(int theme) override;
   UnitHandle GetUnitHandle(UnitId unit) override;
   bool IsWindow(UnitHandle h) override;
   int TabCurrentPage(UnitId tab) override;

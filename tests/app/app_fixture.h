@@ -1,7 +1,7 @@
 // The application on the simulated backend with a real plan file: the built-in plan written to
 // a temporary program folder and opened through the engine's commands, the window built from
-// its template with the timetable, scheduler and playback handlers bound, and a player whose
-// pieces end after a set length of virtual time.
+// its template with the timetable, scheduler and playback handlers bound, and the simulated
+// player, whose pieces end after a set length of virtual time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@
 #include "platform/message_box.h"
 #include "platform/native_path.h"
 #include "platform/program.h"
+#include "platform/sim/sim_media_player.h"
 #include "platform/sim/sim_runtime.h"
 #include "platform/timer.h"
 #include "platform/window.h"
@@ -36,86 +37,58 @@
 
 namespace tvtest {
 
-// A player on the virtual clock: a piece opens when its native path was given a length, plays
-// for that long from where it stands, and records every call.
-class FakeMedia : public tvplat::MediaDevice {
+// The simulated player, with its calls as short texts ("open <path>", "play", "stop",
+// "volume <l> <r>") from the last ClearCalls on.
+class PlayerLog {
  public:
   struct Call {
     int64_t atMs;
-    std::string what;  // "open <path>", "play", "stop", "volume <l> <r>"
+    std::string what;
   };
-  explicit FakeMedia(tvplat::sim::SimRuntime& sim) : sim_(sim) {}
+  explicit PlayerLog(const tvplat::sim::SimRuntime& sim) : device_(sim) {}
+  tvplat::sim::SimMediaPlayer& Device() { return device_; }
 
-  void AddPiece(const std::string& nativePath, int lengthMs) { pieces_[nativePath] = lengthMs; }
-  // Every path opens, with this length.
-  void OpenEverything(int lengthMs) { everything_ = lengthMs; }
-
-  bool Open(const std::string& nativePath) override {
-    Log("open " + nativePath);
-    auto it = pieces_.find(nativePath);
-    length_ = it != pieces_.end() ? it->second : everything_;
-    open_ = length_ > 0;
-    playing_ = false;
-    position_ = 0;
-    return open_;
+  void AddPiece(const std::string& nativePath, int lengthMs) {
+    device_.AddPiece(nativePath, lengthMs);
   }
-  bool Play() override {
-    Log("play");
-    if (!open_) return false;
-    Settle();
-    if (position_ >= length_) position_ = 0;
-    playing_ = true;
-    since_ = sim_.NowMs();
-    return true;
+  std::vector<Call> Calls() const {
+    using Op = tvplat::sim::SimMediaPlayer::Op;
+    std::vector<Call> out;
+    const auto& calls = device_.Calls();
+    for (size_t i = cleared_; i < calls.size(); ++i) {
+      const auto& c = calls[i];
+      switch (c.op) {
+        case Op::Open:
+          out.push_back({c.atMs, "open " + c.path});
+          break;
+        case Op::Play:
+          out.push_back({c.atMs, "play"});
+          break;
+        case Op::Stop:
+          out.push_back({c.atMs, "stop"});
+          break;
+        case Op::Volume:
+          out.push_back(
+              {c.atMs, "volume " + std::to_string(c.left) + " " + std::to_string(c.right)});
+          break;
+      }
+    }
+    return out;
   }
-  bool Stop() override {
-    Log("stop");
-    if (!open_) return false;
-    playing_ = false;
-    position_ = 0;
-    return true;
-  }
-  int State() override {
-    if (!open_) return tvplat::kMediaNothingOpen;
-    Settle();
-    return playing_ ? tvplat::kMediaPlaying : tvplat::kMediaStopped;
-  }
-  bool SetVolume(int left, int right) override {
-    Log("volume " + std::to_string(left) + " " + std::to_string(right));
-    if (left >= 0 && left <= 100) left_ = left;
-    if (right >= 0 && right <= 100) right_ = right;
-    return true;
-  }
-
-  const std::vector<Call>& Calls() const { return calls_; }
+  // The opens, with the path as their text.
   std::vector<Call> Opens() const {
     std::vector<Call> out;
-    for (const Call& c : calls_)
+    for (const Call& c : Calls())
       if (c.what.rfind("open ", 0) == 0) out.push_back({c.atMs, c.what.substr(5)});
     return out;
   }
-  int Left() const { return left_; }
-  int Right() const { return right_; }
-  void ClearCalls() { calls_.clear(); }
+  int Left() const { return device_.Left(); }
+  int Right() const { return device_.Right(); }
+  void ClearCalls() { cleared_ = device_.Calls().size(); }
 
  private:
-  void Log(const std::string& what) { calls_.push_back({sim_.NowMs(), what}); }
-  // A playing piece that reached its end has stopped by itself.
-  void Settle() {
-    if (playing_ && sim_.NowMs() - since_ + position_ >= length_) {
-      playing_ = false;
-      position_ = length_;
-    }
-  }
-
-  tvplat::sim::SimRuntime& sim_;
-  std::map<std::string, int> pieces_;
-  int everything_ = 0;
-  bool open_ = false, playing_ = false;
-  int length_ = 0;
-  int64_t position_ = 0, since_ = 0;
-  int left_ = 100, right_ = 100;
-  std::vector<Call> calls_;
+  tvplat::sim::SimMediaPlayer device_;
+  size_t cleared_ = 0;
 };
 
 // The simulated backend, with a look at the window while the thread waits in a Delay.
@@ -143,8 +116,8 @@ class AppTest : public ::testing::Test {
     tvapp::BindPlaybackHandlers();
     tvdb::SetInternalFaultHandler([](const std::string& m) { tvplat::ShowInternalFaultBox(m); });
     ASSERT_TRUE(tvplat::LoadStartWindow(tvapp::MainWindowTemplate()));
-    media_ = std::make_unique<FakeMedia>(*sim_);
-    tvplat::InstallMediaDevice(media_.get());
+    media_ = std::make_unique<PlayerLog>(*sim_);
+    tvplat::InstallMediaDevice(&media_->Device());
     OpenPlan(std::string(tvapp::DefaultPlanDatabase().begin(), tvapp::DefaultPlanDatabase().end()));
   }
   void TearDown() override {
@@ -213,7 +186,7 @@ class AppTest : public ::testing::Test {
 
   TestRoots roots_;
   std::unique_ptr<ProbeSim> sim_;
-  std::unique_ptr<FakeMedia> media_;
+  std::unique_ptr<PlayerLog> media_;
 };
 
 }  // namespace tvtest

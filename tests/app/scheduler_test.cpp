@@ -125,7 +125,6 @@ TEST_F(SchedulerTest, FirstCountedDayEndsAtTick431303) {
 // a time rings once, 990 ms after its second, with its file; the second row of a time already
 // taken does not ring, and nothing else is opened.
 TEST_F(SchedulerTest, WholeSchoolDayRingsEachRowAtItsSecond) {
-  media_->OpenEverything(5000);
   StartAt(5, 59, 0, 100);
   std::vector<std::pair<std::string, std::string>> expected;
   std::set<std::string> times;
@@ -146,7 +145,6 @@ TEST_F(SchedulerTest, WholeSchoolDayRingsEachRowAtItsSecond) {
 }
 
 TEST_F(SchedulerTest, FileBellWaitsThenALaterTickOfTheSameSecondRingsAgain) {
-  media_->OpenEverything(60000);
   // Ticks at .000: the wait ends at .990, where the tick that fell due during it still reads
   // the same second and starts the file again; the countdown is not restarted.
   StartAt(7, 59, 59, 0);
@@ -165,7 +163,6 @@ TEST_F(SchedulerTest, FileBellWaitsThenALaterTickOfTheSameSecondRingsAgain) {
 }
 
 TEST_F(SchedulerTest, FileBellRingsOnceWhenTheWaitEndsInTheNextSecond) {
-  media_->OpenEverything(60000);
   StartAt(7, 59, 59, 100);
   SetRow(1, "08:00:00", "a.mp3", "3+50", "上课");
   RunUntil(At(8, 0, 5));
@@ -176,7 +173,6 @@ TEST_F(SchedulerTest, FileBellRingsOnceWhenTheWaitEndsInTheNextSecond) {
 }
 
 TEST_F(SchedulerTest, FileBellSetsCaptionFocusAndPlaybackTimers) {
-  media_->OpenEverything(60000);
   StartAt(8, 0, 0, 500);
   tvplat::SetTimerPeriod(时钟6, 200);
   tvplat::SetTimerPeriod(时钟7, 200);
@@ -219,7 +215,6 @@ TEST_F(SchedulerTest, DurationsAndVolumes) {
       {"abc", 0, 100, "", 50},
       {"+40", 0, 40, "volume 40 40", 40},
   };
-  media_->OpenEverything(60000);
   StartAt(8, 0, 0, 0);
   tvplat::SetTimerPeriod(时钟1, 0);
   for (const Case& c : cases) {
@@ -256,7 +251,6 @@ TEST_F(SchedulerTest, SourceKinds) {
       {"rtsp://cam.example/a.b", Stop},
       {"", Nothing},
   };
-  media_->OpenEverything(60000);
   StartAt(8, 0, 0, 0);
   tvplat::SetTimerPeriod(时钟1, 0);
   for (const Case& c : cases) {
@@ -319,7 +313,6 @@ TEST_F(SchedulerTest, StreamWithMarkerShowsItsTextAndCountsDown) {
 }
 
 TEST_F(SchedulerTest, OnlyTheFirstMatchingRowIsLookedAt) {
-  media_->OpenEverything(60000);
   StartAt(8, 0, 0, 0);
   tvplat::SetTimerPeriod(时钟1, 0);
   SetRow(3, "08:00:00", "first.mp3", "5", "a");
@@ -340,7 +333,6 @@ TEST_F(SchedulerTest, OnlyTheFirstMatchingRowIsLookedAt) {
 }
 
 TEST_F(SchedulerTest, MidnightLoadsTheNewDayBeforeTheScan) {
-  media_->OpenEverything(60000);
   // Tuesday's first row rings at midnight.
   SetUpTimetableGrid();
   LoadDay(3);
@@ -375,7 +367,7 @@ TEST_F(SchedulerTest, ReturnsToTodayWhileRunningAndDropsUnsavedEdits) {
   EXPECT_EQ(tvplat::TabCurrentPage(选择夹1), TimetablePage);
 }
 
-TEST_F(SchedulerTest, ScheduledShutdownAsksOnceDuringItsSecondWhileRunning) {
+TEST_F(SchedulerTest, ScheduledShutdownAsksAtEachTickOfItsSecondWhileRunning) {
   std::vector<std::pair<int, bool>> requests;
   std::vector<int64_t> when;
   tvplat::SetShutdownRequestHook([&](int mode, bool force) {
@@ -391,9 +383,11 @@ TEST_F(SchedulerTest, ScheduledShutdownAsksOnceDuringItsSecondWhileRunning) {
   EXPECT_TRUE(requests.empty());  // not checked yet
   tvplat::SetCheckBoxChecked(选择框3, true);
   RunUntil(At(23, 0, 3));
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0], std::make_pair(1, true));
-  EXPECT_EQ(TimeText(when[0]), "23:00:00");
+  ASSERT_EQ(requests.size(), 5u);  // the platform makes one request of them
+  for (size_t i = 0; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i], std::make_pair(1, true));
+    EXPECT_EQ(TimeText(when[i]), "23:00:00");
+  }
 
   // A box without a current item never matches.
   requests.clear();
