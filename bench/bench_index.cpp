@@ -1,9 +1,15 @@
 // Index upkeep of a field write on 100 000 records: an int key and a 20-byte text key in pinyin
-// mode 2, beside an indexed UPDATE of SQLite on the same data. Pages read and written per
-// update are reported as counters.
+// mode 2, each beside its floor (a bare loop of the system calls the same update makes: the
+// count, record and index locks, the reads of the record, the header and the pages of one
+// descent, the writes of the field and the changed pages), and beside an indexed UPDATE of
+// SQLite on the same data. Pages read and written per update are reported as counters. The
+// files made here are removed at the end.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -141,6 +147,16 @@ struct Fixture {
   bool ready = false;
 };
 
+// One of each, shared by an update's benchmark and its floor.
+Fixture& SharedFixture(bool text) {
+  if (text) {
+    static Fixture t(true);
+    return t;
+  }
+  static Fixture i(false);
+  return i;
+}
+
 void Report(benchmark::State& state, const IndexPageTraffic& before) {
   const double n = static_cast<double>(state.iterations());
   state.counters["pages_read"] =
@@ -150,7 +166,7 @@ void Report(benchmark::State& state, const IndexPageTraffic& before) {
 }
 
 void BM_UpdateKeyInt(benchmark::State& state) {
-  static Fixture f(false);
+  Fixture& f = SharedFixture(false);
   if (!f.ready) return state.SkipWithError("setup failed");
   // Runs go on where the last one stopped: repeating its writes would store unchanged values,
   // which touch no index.
@@ -167,7 +183,7 @@ void BM_UpdateKeyInt(benchmark::State& state) {
 BENCHMARK(BM_UpdateKeyInt);
 
 void BM_UpdateKeyTextPinyin(benchmark::State& state) {
-  static Fixture f(true);
+  Fixture& f = SharedFixture(true);
   if (!f.ready) return state.SkipWithError("setup failed");
   // Runs go on where the last one stopped: repeating its writes would store unchanged values,
   // which touch no index.
@@ -182,6 +198,72 @@ void BM_UpdateKeyTextPinyin(benchmark::State& state) {
   Report(state, before);
 }
 BENCHMARK(BM_UpdateKeyTextPinyin);
+
+// The floor: one update's system calls from a bare loop, on the same files. pagesRead pages
+// of the index are read (the root and the leaves of the removal and the insertion) and two
+// written back unchanged.
+void UpdateFloor(benchmark::State& state, const std::string& base, int pagesRead) {
+  const int data = open((base + ".EDB").c_str(), O_RDWR | O_CLOEXEC);
+  const int index = open((base + ".ENX").c_str(), O_RDWR | O_CLOEXEC);
+  if (data < 0 || index < 0) return state.SkipWithError("open failed");
+  auto lock = [](int fd, short type, off_t start, off_t length) {
+    struct flock f = {};
+    f.l_type = type;
+    f.l_whence = SEEK_SET;
+    f.l_start = start;
+    f.l_len = length;
+    fcntl(fd, F_OFD_SETLK, &f);
+  };
+  struct stat st;
+  fstat(index, &st);
+  const int64_t pages = st.st_size / kPageSize;
+  const int dataStart = kDescriptorsOffset + 2 * kDescriptorSize;
+  std::mt19937 rng(7);
+  uint8_t record[kRecordSize], header[kIndexHeaderSize], count[8];
+  std::vector<uint8_t> page(static_cast<size_t>(kPageSize) * 3);
+  for (auto _ : state) {
+    const off_t at = dataStart + static_cast<off_t>(rng() % kRecords) * kRecordSize;
+    lock(data, F_WRLCK, kRecordCountOffset, 1);
+    if (pread(data, count, 8, kRecordCountOffset) != 8) return state.SkipWithError("read");
+    lock(data, F_UNLCK, kRecordCountOffset, 1);
+    lock(data, F_WRLCK, at, 1);
+    fstat(data, &st);
+    if (pread(data, record, kRecordSize, at) != kRecordSize) return state.SkipWithError("read");
+    if (pwrite(data, record + 4, 4, at + 4) != 4) return state.SkipWithError("write");
+    lock(index, F_WRLCK, 0, 0x7FFFFFFF);
+    if (pread(index, header, kIndexHeaderSize, 0) != kIndexHeaderSize)
+      return state.SkipWithError("read");
+    off_t written[2] = {};
+    for (int p = 0; p < pagesRead; ++p) {
+      const off_t n = 1 + static_cast<off_t>(rng() % static_cast<uint32_t>(pages - 1));
+      if (p >= pagesRead - 2) written[p - (pagesRead - 2)] = n;
+      if (pread(index, page.data() + (p % 3) * kPageSize, kPageSize, n * kPageSize) != kPageSize)
+        return state.SkipWithError("read");
+    }
+    for (int w = 0; w < 2; ++w)
+      if (pwrite(index, page.data() + ((pagesRead - 2 + w) % 3) * kPageSize, kPageSize,
+                 written[w] * kPageSize) != kPageSize)
+        return state.SkipWithError("write");
+    lock(index, F_UNLCK, 0, 0x7FFFFFFF);
+    lock(data, F_UNLCK, at, 1);
+  }
+  close(data);
+  close(index);
+}
+
+void BM_UpdateKeyIntFloor(benchmark::State& state) {
+  Fixture& f = SharedFixture(false);
+  if (!f.ready) return state.SkipWithError("setup failed");
+  UpdateFloor(state, Folder() + "/int", 3);
+}
+BENCHMARK(BM_UpdateKeyIntFloor);
+
+void BM_UpdateKeyTextFloor(benchmark::State& state) {
+  Fixture& f = SharedFixture(true);
+  if (!f.ready) return state.SkipWithError("setup failed");
+  UpdateFloor(state, Folder() + "/text", 5);
+}
+BENCHMARK(BM_UpdateKeyTextFloor);
 
 // The same data in SQLite, one index on the updated column, each UPDATE its own transaction.
 void BM_SqliteIndexedUpdate(benchmark::State& state) {
@@ -232,4 +314,12 @@ BENCHMARK(BM_SqliteIndexedUpdate)->Arg(0)->Arg(1)->ArgName("text");
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  std::filesystem::remove_all(Folder(), ignored);
+  return 0;
+}

@@ -102,14 +102,15 @@ PageStreams::~PageStreams() {
 
 namespace {
 
-constexpr int kPageKeySize = 40;
+constexpr int kPageWordSize = 4;
+constexpr int kPageKeySize = kPageWordSize + kDigestChars + kPageWordSize;
 constexpr int kPageStreamSkip = 36;  // output bytes of a page stream before its byte 0
 // Page words kept at most (a 16 GiB file); the words of pages beyond are made when asked.
 constexpr size_t kMaxKeptWords = size_t{1} << 22;
 
 uint32_t NextWord(Rc4State& stream) {
-  uint8_t w[4] = {};
-  Rc4Xor(stream, w, 4);
+  uint8_t w[kPageWordSize] = {};
+  Rc4Xor(stream, w, kPageWordSize);
   const uint32_t word = LoadValue<uint32_t>(w);
   Wipe(w, sizeof w);
   return word;
@@ -140,7 +141,7 @@ uint32_t PageStreams::PageWord(uint64_t page) {
   }
   if (page < words_.size()) return words_[static_cast<size_t>(page)];
   Rc4State far = wordStream_;
-  SkipLong(far, 4 * (page - words_.size()));
+  SkipLong(far, kPageWordSize * (page - words_.size()));
   const uint32_t word = NextWord(far);
   Wipe(&far, sizeof far);
   return word;
@@ -158,8 +159,8 @@ PageStreams::Page& PageStreams::PageFor(uint64_t page) {
   const uint32_t word = PageWord(page);
   uint8_t key[kPageKeySize];
   StoreValue(key, word);
-  std::memcpy(key + 4, digest_, kDigestChars);
-  StoreValue(key + 4 + kDigestChars, static_cast<uint32_t>(page) ^ word);
+  std::memcpy(key + kPageWordSize, digest_, kDigestChars);
+  StoreValue(key + kPageWordSize + kDigestChars, static_cast<uint32_t>(page) ^ word);
   slot->number = page;
   slot->lastUse = ++uses_;
   slot->start = Rc4Schedule(key, kPageKeySize);

@@ -31,7 +31,6 @@ void Database::CloseFiles() {
   descriptors.clear();
   dataStart = 0;
   currentRecord = 0;
-  indexCount = 0;
   indexBaseNames.clear();
 }
 

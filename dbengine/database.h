@@ -14,8 +14,6 @@ namespace tvdb {
 
 struct IndexInfo;  // index_file.h
 
-constexpr int kMaxIndexes = 10;
-
 class Database {
  public:
   Database();
@@ -26,6 +24,8 @@ class Database {
   bool IsOpen() const { return mainFile != nullptr; }
   // F, the length of the descriptor table.
   int FieldCount() const { return static_cast<int>(descriptors.size()); }
+  // The open index files; their descriptions and base names stand in the same order.
+  int IndexCount() const { return static_cast<int>(indexFiles.size()); }
 
   // Opens and checks every file of the database; takes them only when all checks passed.
   // password "?" asks the operator. shareMode: 0 deny none, 1 deny read, 2 deny write,
@@ -46,7 +46,6 @@ class Database {
   int dataStart = 0;
   int currentRecord = 0;
   std::unique_ptr<CipherFile> auxFile;
-  int indexCount = 0;
   std::vector<std::unique_ptr<CipherFile>> indexFiles;
   std::vector<std::unique_ptr<IndexInfo>> indexInfos;
   std::vector<std::string> indexBaseNames;

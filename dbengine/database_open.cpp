@@ -11,8 +11,6 @@
 namespace tvdb {
 namespace {
 
-constexpr int kPromptTries = 3;
-
 // The header and the descriptor table are read straight into these.
 static_assert(sizeof(DatabaseHeader) == kHeaderSize);
 static_assert(sizeof(FieldDescriptor) == kDescriptorSize);
@@ -131,10 +129,10 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
 
   // 9. Field count and descriptors.
   if (file.Seek(kFieldCountOffset) != 0) return DbErrOpenFailed;
-  uint8_t countBytes[4] = {};
-  rc = ReadBlock(file, countBytes, 4, DbErrNotDatabase);
+  uint8_t countBytes[sizeof(int32_t)] = {};
+  rc = ReadBlock(file, countBytes, sizeof countBytes, DbErrNotDatabase);
   if (rc == DbErrOpenFailed) return rc;
-  std::memcpy(&work.fieldCount, countBytes, 4);
+  work.fieldCount = GetI32(countBytes);
   if ((rc = CheckFieldCount(rc == DbOk, work.fieldCount)) != DbOk) return rc;
   uint64_t length = 0;
   if (file.GetLength(&length) != 0) return DbErrOpenFailed;
@@ -157,7 +155,7 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
     if (readOnly) return DbErrFileSize;
     const int32_t n = static_cast<int32_t>(wholeRecords);  // below the header's int32 count
     work.header.SetRecordCount(n);
-    if (file.Seek(kRecordCountOffset) != 0 || file.Write(&n, 4) != 0) return DbErrOpenFailed;
+    if (file.Seek(kRecordCountOffset) != 0 || file.Write(&n, sizeof n) != 0) return DbErrOpenFailed;
   }
   if (!readOnly) {
     const uint64_t wanted = static_cast<uint64_t>(dataStart) +
@@ -183,9 +181,9 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
     if (rc != DbOk) return rc;
   }
 
-  // 13. Index files, named relative to the data file's folder.
+  // 13. Index files, named relative to the data file's folder; the index step refuses too many
+  // names before it touches a file.
   if (indexNames != nullptr && !indexNames->empty()) {
-    if (indexNames->size() > static_cast<size_t>(kMaxIndexes)) return DbErrTooManyIndexes;
     const std::string& fullPath = file.GetFilePath();
     const std::string folder = fullPath.substr(0, FindLastSeparator(fullPath) + 1);
     rc = OpenIndexFiles(*indexNames, folder, access, share, work.descriptors, work.header.Version(),
@@ -236,7 +234,6 @@ DbErrorCode Database::OpenDatabaseFiles(const std::string& path, const std::stri
     auxFile = std::move(work.aux);
     indexFiles = std::move(work.indexFiles);
     indexInfos = std::move(work.indexInfos);
-    indexCount = static_cast<int>(indexFiles.size());
     indexBaseNames.clear();
     for (std::string name : work.indexPaths) {
       StripFolder(name);

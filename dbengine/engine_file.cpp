@@ -37,13 +37,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <ctime>
 #include <vector>
 
 #include "dbengine/errors.h"
+#include "dbengine/full_path.h"
 #include "platform/native_path.h"
 
 namespace tvdb {
@@ -123,65 +123,6 @@ int TakeShareBytes(int fd, bool writableFd, FileAccess access, FileShare share) 
   return result;
 }
 
-std::string AbsolutePathText(const std::string& path);
-std::string CutToFullPathLength(std::string full);
-
-bool IsDrivePath(const std::string& p) {
-  return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
-}
-
-bool IsSep(char c) {
-  return c == '/' || c == '\\';
-}
-
-// Drops "." components, resolves ".." against the component before it and drops empty
-// components, under the GBK rule (a '\' that is the second byte of a character stays).
-std::string Normalise(const std::string& path) {
-  size_t rootEnd = 0;
-  if (IsDrivePath(path)) rootEnd = 2;
-  while (rootEnd < path.size() && IsSep(path[rootEnd])) ++rootEnd;
-  const std::string root = path.substr(0, rootEnd);
-  struct Part {
-    char sep;
-    std::string text;
-  };
-  std::vector<Part> parts;
-  char sep = 0;
-  std::string current;
-  auto flush = [&] {
-    if (current == "." || current.empty()) {
-    } else if (current == ".." && !parts.empty() && parts.back().text != "..") {
-      parts.pop_back();
-    } else if (current == ".." && !root.empty()) {
-      // above the root: stays at the root
-    } else {
-      parts.push_back({sep, current});
-    }
-    current.clear();
-  };
-  for (size_t i = rootEnd; i < path.size();) {
-    const unsigned char b = static_cast<unsigned char>(path[i]);
-    if (b >= 0x80 && i + 1 < path.size()) {
-      current.append(path, i, 2);
-      i += 2;
-    } else if (IsSep(path[i])) {
-      flush();
-      sep = path[i];
-      ++i;
-    } else {
-      current.push_back(path[i]);
-      ++i;
-    }
-  }
-  flush();
-  std::string out = root;
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out.push_back(parts[k].sep ? parts[k].sep : '/');
-    out += parts[k].text;
-  }
-  return out;
-}
-
 }  // namespace
 
 int FileCauseFromErrno(int error) {
@@ -221,6 +162,18 @@ int FileCauseFromErrno(int error) {
     default:
       return CauseGeneric;
   }
+}
+
+namespace {
+FileFaultHook faultHook = nullptr;
+
+int InjectedFault(FileOperation operation) {
+  return faultHook != nullptr ? faultHook(operation) : 0;
+}
+}  // namespace
+
+void SetFileFaultHook(FileFaultHook hook) {
+  faultHook = hook;
 }
 
 EngineFile::~EngineFile() {
@@ -292,6 +245,7 @@ int EngineFile::SetLength(uint64_t length) {
   if (fd_ < 0) return CauseInvalidFile;
   if (!writeAccess_) return CauseAccessDenied;
   if (length > static_cast<uint64_t>(INT64_MAX)) return CauseBadSeek;
+  if (int fault = InjectedFault(FileOperation::SetLength)) return fault;
   for (;;) {
     if (ftruncate(fd_, static_cast<off_t>(length)) == 0) break;
     if (errno != EINTR) return FileCauseFromErrno(errno);
@@ -312,6 +266,7 @@ int EngineFile::RawRead(void* buffer, int n, int* got) {
   *got = 0;
   if (fd_ < 0) return CauseInvalidFile;
   if (n <= 0) return 0;
+  if (int fault = InjectedFault(FileOperation::Read)) return fault;
   auto* p = static_cast<char*>(buffer);
   int done = 0;
   int result = 0;
@@ -335,6 +290,7 @@ int EngineFile::RawWrite(const void* buffer, int n) {
   if (fd_ < 0) return CauseInvalidFile;
   if (n <= 0) return 0;
   if (!writeAccess_) return CauseAccessDenied;
+  if (int fault = InjectedFault(FileOperation::Write)) return fault;
   const auto* p = static_cast<const char*>(buffer);
   int done = 0;
   int result = 0;
@@ -381,50 +337,6 @@ int EngineFile::UnlockRange(uint64_t position, uint64_t count) {
   if (e == 0) return 0;
   if (NoLockSupport(e)) return kLockingNotSupported;
   return FileCauseFromErrno(e);
-}
-
-namespace {
-
-// Absolute against the current folder, "." and ".." resolved lexically (as the platform the
-// format comes from does: "x/.." needs no folder x). A path that starts with a separator or
-// a drive letter is already absolute.
-std::string AbsolutePathText(const std::string& path) {
-  std::string full;
-  if (!path.empty() && (IsSep(path[0]) || IsDrivePath(path))) {
-    full = path;
-  } else {
-    std::string cwd;
-    std::vector<char> buffer(4096);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE)
-      buffer.resize(buffer.size() * 2);
-    cwd = tvplat::SystemText(buffer.data());
-    full = cwd;
-    if (full.empty() || !IsSep(full.back())) full.push_back('/');
-    full += path;
-  }
-  return Normalise(full);
-}
-
-// At most 259 bytes (a buffer of 260 with its NUL), cut only between characters.
-std::string CutToFullPathLength(std::string full) {
-  constexpr size_t kMax = 259;
-  if (full.size() > kMax) {
-    size_t cut = 0;
-    for (size_t i = 0; i < kMax;) {
-      const size_t step = static_cast<unsigned char>(full[i]) >= 0x80 ? 2 : 1;
-      if (i + step > kMax) break;
-      i += step;
-      cut = i;
-    }
-    full.resize(cut);
-  }
-  return full;
-}
-
-}  // namespace
-
-std::string FullPathText(const std::string& path) {
-  return CutToFullPathLength(AbsolutePathText(path));
 }
 
 uint32_t TickCount() {

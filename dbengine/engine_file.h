@@ -53,11 +53,15 @@ class EngineFile {
   bool writableFd_ = false;   // the descriptor is O_RDWR, so exclusive locks are possible
 };
 
+// Test seam for fault injection: while a hook is set, every read, write and length change of
+// every file asks it first, and an answer other than 0 fails the operation with that cause
+// before anything reaches the file.
+enum class FileOperation { Read, Write, SetLength };
+using FileFaultHook = int (*)(FileOperation operation);
+void SetFileFaultHook(FileFaultHook hook);
+
 // Sorts an errno value into a FileFailureCause.
 int FileCauseFromErrno(int error);
-
-// A relative path text made absolute against the current folder (at most 260 bytes kept).
-std::string FullPathText(const std::string& path);
 
 // Millisecond tick counter that wraps as an unsigned 32-bit value, and a sleep.
 uint32_t TickCount();

@@ -129,9 +129,7 @@ DbErrorCode OpenIndexFiles(const std::vector<std::string>& names, const std::str
 }
 
 bool IsIndexedField(const Database& database, int number) {
-  const size_t n =
-      std::min(static_cast<size_t>(std::max(database.indexCount, 0)), database.indexInfos.size());
-  for (size_t i = 0; i < n; ++i) {
+  for (int i = 0; i < database.IndexCount(); ++i) {
     const IndexInfo& info = *database.indexInfos[i];
     for (int k = 0; k < info.keyFieldCount; ++k)
       if (info.fieldNumbers[k] == number) return true;
@@ -156,8 +154,7 @@ std::vector<uint8_t> RecordKey(const Database& database, const IndexInfo& info,
 DbErrorCode UpdateIndexesForWrite(Database& database, int number, const uint8_t* oldRecord,
                                   const uint8_t* newRecord, int record) {
   const int recordSize = database.header.RecordSize();
-  const size_t n = std::min({static_cast<size_t>(std::max(database.indexCount, 0)),
-                             database.indexInfos.size(), database.indexFiles.size()});
+  const size_t n = static_cast<size_t>(database.IndexCount());
   // The keys each index moved, so that a later failure can move them back: the write then
   // leaves every index as it found it, never some moved and some not.
   struct Moved {

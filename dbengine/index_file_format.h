@@ -29,7 +29,7 @@ constexpr int kIdxKeyCodesOffset = 188;  // 8 int32 KeyFieldCodes
 constexpr int kMaxKeyFields = 8;
 constexpr int kMaxKeyLength = 80;
 constexpr int kMinIndexPageSize = 512;
-constexpr int kMaxIndexFiles = 10;
+constexpr int kMaxIndexFiles = 10;  // index files one database opens at most
 
 // KeyFieldCode: 1 to 9 are the data field types of the same number, -n a text of width n.
 // 10 to 12 (a text without width, a byte set, a memo) cannot be keys.

@@ -434,130 +434,187 @@ class Tree {
     return RebalanceAfterRemove(path, parent, buffer, b_.data(), c_.data());
   }
 
-  // The child at N's position has been freed: it and one separator leave N's page.
-  DbErrorCode RebalanceAfterRemove(IndexPath& path, PathNode* N, uint8_t* A, uint8_t* B,
-                                   uint8_t* C) {
-    const int h = info_.half, kpp = info_.keysPerPage;
-    const int32_t npage = N->page;
-    DbErrorCode rc = a_.ReadPage(npage, C);
+  // ---- removal of an emptied child ----
+
+  // An inner page down to one separator whose other child has been freed, and its place in
+  // its parent: what a merge or a borrow works on.
+  struct Remnant {
+    PathNode* node;    // the page's node in the path
+    int32_t child;     // the child that remains
+    bool lastGone;     // the freed child was the last one, so the remaining one is child 0
+    PathNode* parent;  // the parent's node, whose position names the page
+    int32_t left = 0;  // the neighbours under the parent, 0 where there is none
+    int32_t right = 0;
+  };
+
+  // Reads an inner page that a parent names; a page of another kind means a damaged tree.
+  DbErrorCode ReadInner(int32_t page, uint8_t* buffer) {
+    DbErrorCode rc = a_.ReadPage(page, buffer);
     if (rc != DbOk) return rc;
-    if (!IsInner(C) || !CountFits(C)) return DbErrIndexAccess;
-    const int n = Count(C), q = N->position;
-    if (q < 0 || q > n) return DbErrIndexAccess;
+    return IsInner(buffer) && CountFits(buffer) ? DbOk : DbErrIndexAccess;
+  }
 
-    if (n >= 2) {
-      if (q < n)
-        std::memmove(EntryAt(C, q, K), EntryAt(C, q + 1, K),
-                     static_cast<size_t>(n - 1 - q) * E + 4);
-      N->count = n - 1;
-      N->position = std::min(q, n - 1);
-      SetHeader(C, kPageInner, n - 1);
-      std::memset(Key(C, n - 1), 0, K + 4);
-      if ((rc = a_.WritePage(npage, C)) != DbOk) return rc;
-      if (N->position == N->count) return RefreshFrom(N, npage, C);
-      return DbOk;
-    }
+  // The child at node's position has been freed: it and one separator leave node's page. A page
+  // down to its last separator gives way instead: the root to its remaining child, any other
+  // page by merging into a neighbour with room, or else by borrowing from a full one.
+  DbErrorCode RebalanceAfterRemove(IndexPath& path, PathNode* node, uint8_t* A, uint8_t* B,
+                                   uint8_t* C) {
+    DbErrorCode rc = ReadInner(node->page, C);
+    if (rc != DbOk) return rc;
+    const int q = node->position;
+    if (q < 0 || q > Count(C)) return DbErrIndexAccess;
+    if (Count(C) >= 2) return DropChild(node, C);
 
-    // One separator left: only the child c remains.
-    const int32_t c = Child(C, 1 - q);
-    if (!ValidPage(c)) return kDamagedTree;  // the root must never become such a page
-    if (N->up == nullptr) {
-      a_.Header().Set(kIdxRootOffset, c);
-      return a_.FreePage(npage, C);
-    }
-    PathNode* parent = N->up;
-    const int e = parent->position;
-    if ((rc = a_.ReadPage(parent->page, A)) != DbOk) return rc;
-    if (!IsInner(A) || !CountFits(A) || e < 0 || e > Count(A)) return DbErrIndexAccess;
-    const int pc = Count(A);
-    const int32_t L = e > 0 ? Child(A, e - 1) : 0;
-    const int32_t R = e < pc ? Child(A, e + 1) : 0;
-    if ((e > 0 && !ValidPage(L)) || (e < pc && !ValidPage(R))) return kDamagedTree;
-    std::vector<uint8_t> s;
+    Remnant r{node, Child(C, 1 - q), q == 1, node->up};
+    if (!ValidPage(r.child)) return kDamagedTree;  // the root must never become such a page
+    if (r.parent == nullptr) return CollapseRoot(node->page, r.child, C);
+    if ((rc = ReadInner(r.parent->page, A)) != DbOk) return rc;
+    const int e = r.parent->position, siblings = Count(A);
+    if (e < 0 || e > siblings) return DbErrIndexAccess;
+    if (e > 0) r.left = Child(A, e - 1);
+    if (e < siblings) r.right = Child(A, e + 1);
+    if ((e > 0 && !ValidPage(r.left)) || (e < siblings && !ValidPage(r.right))) return kDamagedTree;
 
-    if (e > 0) {  // merge into the left neighbour
-      if ((rc = a_.ReadPage(L, B)) != DbOk) return rc;
-      if (!IsInner(B) || !CountFits(B)) return DbErrIndexAccess;
-      const int lc = Count(B);
-      if (lc < kpp) {
-        if ((rc = LargestKey(L, A, &s)) != DbOk) return rc;  // B still holds L
-        std::memcpy(Key(B, lc), s.data(), K);
-        SetChild(B, lc + 1, c);
-        SetHeader(B, kPageInner, lc + 1);
-        if ((rc = a_.WritePage(L, B)) != DbOk) return rc;
-        CutBelow(path, parent);
-        if ((rc = a_.FreePage(npage, B)) != DbOk) return rc;
-        parent->position = e - 1;
-        rc = RefreshFrom(parent, L, A);
-        parent->position = e;
-        if (rc != DbOk) return rc;
-        return RebalanceAfterRemove(path, parent, A, B, C);
-      }
+    if (r.left != 0) {
+      if ((rc = ReadInner(r.left, B)) != DbOk) return rc;
+      if (Count(B) < info_.keysPerPage) return MergeIntoLeft(path, r, A, B, C);
     }
-    if (e < pc) {  // merge into the right neighbour
-      if ((rc = a_.ReadPage(R, B)) != DbOk) return rc;
-      if (!IsInner(B) || !CountFits(B)) return DbErrIndexAccess;
-      const int rcount = Count(B);
-      if (rcount < kpp) {
-        if (q == 0) {
-          if ((rc = LargestKey(npage, A, &s)) != DbOk) return rc;
-        } else {
-          s.assign(Key(C, 0), Key(C, 0) + K);
-        }
-        std::memmove(EntryAt(B, 1, K), EntryAt(B, 0, K), static_cast<size_t>(rcount) * E + 4);
-        SetChild(B, 0, c);
-        std::memcpy(Key(B, 0), s.data(), K);
-        SetHeader(B, kPageInner, rcount + 1);
-        if ((rc = a_.WritePage(R, B)) != DbOk) return rc;
-        CutBelow(path, parent);
-        if ((rc = a_.FreePage(npage, B)) != DbOk) return rc;
-        return RebalanceAfterRemove(path, parent, A, B, C);
-      }
+    if (r.right != 0) {
+      if ((rc = ReadInner(r.right, B)) != DbOk) return rc;
+      if (Count(B) < info_.keysPerPage) return MergeIntoRight(path, r, A, B, C);
     }
-    if (e > 0) {  // borrow from the full left neighbour
-      if ((rc = LargestKey(L, A, &s)) != DbOk) return rc;
-      if ((rc = a_.ReadPage(L, B)) != DbOk) return rc;
-      const int lc = Count(B), d = lc - h;
-      std::memset(C, 0, P);
-      std::memcpy(EntryAt(C, 0, K), EntryAt(B, d + 1, K), static_cast<size_t>(h - 1) * E + 4);
-      std::memcpy(Key(C, h - 1), s.data(), K);
-      SetChild(C, h, c);
-      SetHeader(C, kPageInner, h);
-      if ((rc = a_.WritePage(npage, C)) != DbOk) return rc;
-      std::memset(Key(B, d), 0, P - (Key(B, d) - B));
-      SetHeader(B, kPageInner, d);
-      if ((rc = a_.WritePage(L, B)) != DbOk) return rc;
-      CutBelow(path, parent);
-      parent->position = e - 1;
-      rc = RefreshFrom(parent, L, A);
-      parent->position = e;
-      if (rc != DbOk) return rc;
-      // When N lost its last child its largest key went down; the separator above N still
-      // named the freed child's key and would send searches for it into N.
-      if (q == 1) return RefreshFrom(parent, npage, A);
-      return DbOk;
-    }
-    // borrow from the full right neighbour
-    if (e >= pc) return DbErrNotIndex;
-    if (q == 0) {
-      if ((rc = LargestKey(c, A, &s)) != DbOk) return rc;
-    } else {
-      s.assign(Key(C, 0), Key(C, 0) + K);
-    }
-    if ((rc = a_.ReadPage(R, B)) != DbOk) return rc;
-    const int rcount = Count(B), d = rcount - h;
+    if (r.left != 0) return BorrowFromLeft(path, r, A, B, C);
+    if (r.right == 0) return DbErrNotIndex;  // an inner page without a neighbour: broken tree
+    return BorrowFromRight(path, r, A, B, C);
+  }
+
+  // A page of two or more separators (held in C) loses the child at node's position and one
+  // separator; losing its last child changes its largest key, which the separators above name.
+  DbErrorCode DropChild(PathNode* node, uint8_t* C) {
+    const int n = Count(C), q = node->position;
+    if (q < n)
+      std::memmove(EntryAt(C, q, K), EntryAt(C, q + 1, K), static_cast<size_t>(n - 1 - q) * E + 4);
+    node->count = n - 1;
+    node->position = std::min(q, n - 1);
+    SetHeader(C, kPageInner, n - 1);
+    std::memset(Key(C, n - 1), 0, K + 4);
+    DbErrorCode rc = a_.WritePage(node->page, C);
+    if (rc != DbOk) return rc;
+    return node->position == node->count ? RefreshFrom(node, node->page, C) : DbOk;
+  }
+
+  // The root with one child left: the child becomes the root, the tree one level lower.
+  DbErrorCode CollapseRoot(int32_t root, int32_t child, uint8_t* scratch) {
+    a_.Header().Set(kIdxRootOffset, child);
+    return a_.FreePage(root, scratch);
+  }
+
+  // The left neighbour (in B) has room: the remaining child joins it as its last child, under
+  // the neighbour's largest key, and the page is freed; the parent then loses that page.
+  DbErrorCode MergeIntoLeft(IndexPath& path, const Remnant& r, uint8_t* A, uint8_t* B, uint8_t* C) {
+    std::vector<uint8_t> largest;
+    DbErrorCode rc = LargestKey(r.left, A, &largest);
+    if (rc != DbOk) return rc;
+    const int n = Count(B);
+    std::memcpy(Key(B, n), largest.data(), K);
+    SetChild(B, n + 1, r.child);
+    SetHeader(B, kPageInner, n + 1);
+    if ((rc = a_.WritePage(r.left, B)) != DbOk) return rc;
+    CutBelow(path, r.parent);
+    if ((rc = a_.FreePage(r.node->page, B)) != DbOk) return rc;
+    if ((rc = RefreshSeparatorOf(r.parent, -1, r.left, A)) != DbOk) return rc;
+    return RebalanceAfterRemove(path, r.parent, A, B, C);
+  }
+
+  // The right neighbour (in B) has room: the remaining child becomes its first child, under
+  // the largest key beneath that child, and the page is freed; the parent then loses it.
+  DbErrorCode MergeIntoRight(IndexPath& path, const Remnant& r, uint8_t* A, uint8_t* B,
+                             uint8_t* C) {
+    std::vector<uint8_t> largest;
+    DbErrorCode rc = LargestUnder(r, A, C, &largest);
+    if (rc != DbOk) return rc;
+    const int n = Count(B);
+    std::memmove(EntryAt(B, 1, K), EntryAt(B, 0, K), static_cast<size_t>(n) * E + 4);
+    SetChild(B, 0, r.child);
+    std::memcpy(Key(B, 0), largest.data(), K);
+    SetHeader(B, kPageInner, n + 1);
+    if ((rc = a_.WritePage(r.right, B)) != DbOk) return rc;
+    CutBelow(path, r.parent);
+    if ((rc = a_.FreePage(r.node->page, B)) != DbOk) return rc;
+    return RebalanceAfterRemove(path, r.parent, A, B, C);
+  }
+
+  // The left neighbour is full: the page takes the neighbour's last half children before its
+  // remaining one, and both separators above are refreshed.
+  DbErrorCode BorrowFromLeft(IndexPath& path, const Remnant& r, uint8_t* A, uint8_t* B,
+                             uint8_t* C) {
+    const int h = info_.half;
+    std::vector<uint8_t> largest;
+    DbErrorCode rc = LargestKey(r.left, A, &largest);
+    if (rc == DbOk) rc = ReadInner(r.left, B);
+    if (rc != DbOk) return rc;
+    const int d = Count(B) - h;
     std::memset(C, 0, P);
-    SetChild(C, 0, c);
-    std::memcpy(Key(C, 0), s.data(), K);
+    std::memcpy(EntryAt(C, 0, K), EntryAt(B, d + 1, K), static_cast<size_t>(h - 1) * E + 4);
+    std::memcpy(Key(C, h - 1), largest.data(), K);
+    SetChild(C, h, r.child);
+    SetHeader(C, kPageInner, h);
+    if ((rc = a_.WritePage(r.node->page, C)) != DbOk) return rc;
+    std::memset(Key(B, d), 0, P - (Key(B, d) - B));
+    SetHeader(B, kPageInner, d);
+    if ((rc = a_.WritePage(r.left, B)) != DbOk) return rc;
+    CutBelow(path, r.parent);
+    if ((rc = RefreshSeparatorOf(r.parent, -1, r.left, A)) != DbOk) return rc;
+    // The page lost its last child, and with it its largest key: the separator above still
+    // named the freed child's key and would send searches for it into this page.
+    if (r.lastGone) return RefreshFrom(r.parent, r.node->page, A);
+    return DbOk;
+  }
+
+  // The right neighbour is full: the page keeps its remaining child first and takes the
+  // neighbour's first half children after it; the separator above the page is refreshed.
+  DbErrorCode BorrowFromRight(IndexPath& path, const Remnant& r, uint8_t* A, uint8_t* B,
+                              uint8_t* C) {
+    const int h = info_.half;
+    std::vector<uint8_t> largest;
+    DbErrorCode rc = LargestUnder(r, A, C, &largest);
+    if (rc == DbOk) rc = ReadInner(r.right, B);
+    if (rc != DbOk) return rc;
+    const int d = Count(B) - h;
+    std::memset(C, 0, P);
+    SetChild(C, 0, r.child);
+    std::memcpy(Key(C, 0), largest.data(), K);
     std::memcpy(EntryAt(C, 1, K), EntryAt(B, 0, K), static_cast<size_t>(h - 1) * E + 4);
     SetHeader(C, kPageInner, h);
-    if ((rc = a_.WritePage(npage, C)) != DbOk) return rc;
+    if ((rc = a_.WritePage(r.node->page, C)) != DbOk) return rc;
     std::memmove(EntryAt(B, 0, K), EntryAt(B, h, K), static_cast<size_t>(d) * E + 4);
     std::memset(Key(B, d), 0, P - (Key(B, d) - B));
     SetHeader(B, kPageInner, d);
-    if ((rc = a_.WritePage(R, B)) != DbOk) return rc;
-    CutBelow(path, parent);
-    return RefreshFrom(parent, npage, A);
+    if ((rc = a_.WritePage(r.right, B)) != DbOk) return rc;
+    CutBelow(path, r.parent);
+    return RefreshFrom(r.parent, r.node->page, A);
+  }
+
+  // The largest key under the remaining child: the page's own separator when the last child
+  // went (C still holds the page), else found by descending.
+  DbErrorCode LargestUnder(const Remnant& r, uint8_t* A, const uint8_t* C,
+                           std::vector<uint8_t>* key) {
+    if (r.lastGone) {
+      const uint8_t* k = C + kPageEntriesOffset + 4;
+      key->assign(k, k + K);
+      return DbOk;
+    }
+    return LargestKey(r.child, A, key);
+  }
+
+  // Refreshes the separator the parent keeps for its child at position + shift, from the
+  // largest key under page.
+  DbErrorCode RefreshSeparatorOf(PathNode* parent, int shift, int32_t page, uint8_t* buffer) {
+    const int e = parent->position;
+    parent->position = e + shift;
+    DbErrorCode rc = RefreshFrom(parent, page, buffer);
+    parent->position = e;
+    return rc;
   }
 
   IndexAccess& a_;

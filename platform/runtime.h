@@ -2,6 +2,7 @@
 // the installed backend, so the application never sees which one runs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/clock.h"
@@ -39,11 +40,18 @@ class Runtime {
   virtual UnitHandle GetUnitHandle(UnitId unit) = 0;
   virtual bool IsWindow(UnitHandle h) = 0;
 
+  virtual bool UnitDisabled(UnitId unit) = 0;
+  virtual void SetUnitDisabled(UnitId unit, bool disabled) = 0;
+  // colour: 0x00BBGGRR, or kOwnBackColour
+  virtual void SetBackColour(UnitId unit, uint32_t colour) = 0;
+  virtual void SetXpStyle(int theme) = 0;
+
   // Tab, toolbar, status bar
   virtual int TabCurrentPage(UnitId tab) = 0;
   virtual void SetTabCurrentPage(UnitId tab, int page) = 0;
   virtual bool ButtonState(UnitId toolbar, int position, int state) = 0;
   virtual void SetButtonState(UnitId toolbar, int position, int state, bool on) = 0;
+  virtual void SetButtonTip(UnitId toolbar, int position, const std::string& tip) = 0;
   virtual void SetPartText(UnitId bar, int part, const std::string& text) = 0;
   virtual std::string PartText(UnitId bar, int part) = 0;
 

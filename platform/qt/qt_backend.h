@@ -58,12 +58,18 @@ class QtRuntime : public QObject, public Runtime {
   std::string UnitCaption(UnitId unit) override;
   void SetUnitCaption(UnitId unit, const std::string& caption) override;
   void FocusUnit(UnitId unit) override;
+  // The look of units (qt_skin.cpp)
+  bool UnitDisabled(UnitId unit) override;
+  void SetUnitDisabled(UnitId unit, bool disabled) override;
+  void SetBackColour(UnitId unit, uint32_t colour) override;
+  void SetXpStyle(int theme) override;
   UnitHandle GetUnitHandle(UnitId unit) override;
   bool IsWindow(UnitHandle h) override;
   int TabCurrentPage(UnitId tab) override;
   void SetTabCurrentPage(UnitId tab, int page) override;
   bool ButtonState(UnitId toolbar, int position, int state) override;
   void SetButtonState(UnitId toolbar, int position, int state, bool on) override;
+  void SetButtonTip(UnitId toolbar, int position, const std::string& tip) override;
   void SetPartText(UnitId bar, int part, const std::string& text) override;
   std::string PartText(UnitId bar, int part) override;
   bool CheckBoxChecked(UnitId box) override;

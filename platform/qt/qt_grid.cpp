@@ -204,12 +204,16 @@ int QtRuntime::CursorColumn(UnitId g) {
   QTableWidget* t = Table(U(g).widget);
   return t && t->currentRow() >= 0 && t->currentColumn() >= 0 ? t->currentColumn() + 1 : -1;
 }
+// As for the operator's moves, the focus moves first and the view then closes the editor of
+// the cell it left, so that the end of the edit may send the focus back.
 void QtRuntime::SetCursor(UnitId g, int row, int column) {
-  if (auto* grid = dynamic_cast<UnitGrid*>(U(g).widget.data())) grid->CloseOpenEditor();
-  if (QTableWidget* t = Table(U(g).widget)) {
+  QTableWidget* t = Table(U(g).widget);
+  if (!t) return;
+  {
     QSignalBlocker block(t);
     t->setCurrentCell(row - 1, column - 1);
   }
+  if (auto* grid = dynamic_cast<UnitGrid*>(t)) grid->CloseOpenEditor();
 }
 void QtRuntime::SetColumnType(UnitId g, int column, int kind) {
   U(g).columnTypes[column] = kind;

@@ -196,6 +196,11 @@ void QtRuntime::SetButtonState(UnitId tb, int pos, int state, bool on) {
   }
 }
 
+void QtRuntime::SetButtonTip(UnitId tb, int pos, const std::string& tip) {
+  QAction* a = ToolAction(tb, pos);
+  if (a && !a->isSeparator()) a->setToolTip(ToQt(tip));
+}
+
 void QtRuntime::SetPartText(UnitId bar, int part, const std::string& text) {
   Unit& u = U(bar);
   if (part < 0 || part >= static_cast<int>(u.parts.size())) return;

@@ -47,6 +47,7 @@ bool InRange(int v) {
 
 class SdlMediaPlayer final : public MediaDevice {
  public:
+  SdlMediaPlayer();
   ~SdlMediaPlayer() override;
   bool Open(const std::string& nativePath) override;
   bool Play() override;
@@ -74,6 +75,14 @@ class SdlMediaPlayer final : public MediaDevice {
   std::atomic<int> left_{100}, right_{100};  // read by the mixing thread
 };
 
+SdlMediaPlayer::SdlMediaPlayer() {
+  // The program has its own signal handling; SDL must not turn Ctrl-C into an event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // FluidSynth reports the end of a piece seconds late; the built-in Timidity does not.
+  setenv("SDL_MIXER_DISABLE_FLUIDSYNTH", "1", 0);
+  snd_lib_error_set_handler(QuietAlsa);
+}
+
 SdlMediaPlayer::~SdlMediaPlayer() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -92,11 +101,6 @@ void SdlMediaPlayer::Report(const char* why) {
 
 bool SdlMediaPlayer::EnsureDevice() {
   if (deviceOpen_) return true;
-  // The program has its own signal handling; SDL must not turn Ctrl-C into an event.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // FluidSynth reports the end of a piece seconds late; the built-in Timidity does not.
-  setenv("SDL_MIXER_DISABLE_FLUIDSYNTH", "1", 0);
-  snd_lib_error_set_handler(QuietAlsa);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
     Report(SDL_GetError());
     return false;

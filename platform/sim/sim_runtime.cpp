@@ -275,6 +275,10 @@ bool SimRuntime::ButtonState(UnitId tb, int pos, int state) {
   const SimUnit& u = U(tb);
   return state == 1 && pos >= 0 && pos < (int)u.toolChecked.size() && u.toolChecked[pos];
 }
+void SimRuntime::SetButtonTip(UnitId tb, int pos, const std::string& tip) {
+  U(tb).toolTips[pos] = tip;
+}
+
 void SimRuntime::SetButtonState(UnitId tb, int pos, int state, bool on) {
   SimUnit& u = U(tb);
   const auto& tools = LoadedTemplate().units[tb].tools;
@@ -357,10 +361,12 @@ int SimRuntime::CursorRow(UnitId g) {
 int SimRuntime::CursorColumn(UnitId g) {
   return U(g).cursorColumn;
 }
+// The focus moves first; the editor of the cell it left then closes, so that the end of the
+// edit may send the focus back.
 void SimRuntime::SetCursor(UnitId g, int r, int c) {
-  CloseEditor(g, true);  // the focus leaves the edited cell
   U(g).cursorRow = r;
   U(g).cursorColumn = c;
+  CloseEditor(g, true);
 }
 void SimRuntime::SetColumnType(UnitId g, int c, int kind) {
   U(g).columnTypes[c] = kind;

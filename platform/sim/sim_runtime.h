@@ -24,6 +24,7 @@ struct SimUnit {
   int index = -1;
   int currentPage = 0;
   std::vector<bool> toolChecked;
+  std::map<int, std::string> toolTips;
   std::vector<std::string> parts;
   // grid
   int rows = 1, columns = 1;
@@ -40,6 +41,8 @@ struct SimUnit {
   int period = 0;
   int64_t nextDue = 0;
   std::string tooltip;
+  uint32_t backColour = 0xFF000000;  // the unit's own
+  bool disabled = false;
 };
 
 struct BoxCall {
@@ -113,6 +116,7 @@ class SimRuntime : public Runtime {
   bool TrayShown() const { return trayShown_; }
   const std::string& TrayTip() const { return trayTip_; }
   int64_t DelayedMs() const { return delayedMs_; }
+  int XpStyle() const { return xpStyle_; }
 
   // Runtime
   void Start() override;
@@ -132,12 +136,17 @@ class SimRuntime : public Runtime {
   std::string UnitCaption(UnitId unit) override;
   void SetUnitCaption(UnitId unit, const std::string& caption) override;
   void FocusUnit(UnitId unit) override;
+  bool UnitDisabled(UnitId unit) override { return U(unit).disabled; }
+  void SetUnitDisabled(UnitId unit, bool disabled) override { U(unit).disabled = disabled; }
+  void SetBackColour(UnitId unit, uint32_t colour) override { U(unit).backColour = colour; }
+  void SetXpStyle(int theme) override { xpStyle_ = theme; }
   UnitHandle GetUnitHandle(UnitId unit) override;
   bool IsWindow(UnitHandle h) override;
   int TabCurrentPage(UnitId tab) override;
   void SetTabCurrentPage(UnitId tab, int page) override;
   bool ButtonState(UnitId toolbar, int position, int state) override;
   void SetButtonState(UnitId toolbar, int position, int state, bool on) override;
+  void SetButtonTip(UnitId toolbar, int position, const std::string& tip) override;
   void SetPartText(UnitId bar, int part, const std::string& text) override;
   std::string PartText(UnitId bar, int part) override;
   bool CheckBoxChecked(UnitId box) override;
@@ -200,6 +209,7 @@ class SimRuntime : public Runtime {
   std::string AnswerDialog(const DialogCall& call);
   bool trayShown_ = false;
   std::string trayTip_;
+  int xpStyle_ = 0;
 };
 
 }  // namespace tvplat::sim

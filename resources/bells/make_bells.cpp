@@ -173,24 +173,26 @@ const std::map<std::string, Chord> kChords{{"C", {"C4+E4+G4", "C2"}},  {"F", {"F
                                            {"Dm", {"D4+F4+A4", "D2"}}, {"D", {"D4+F#4+A4", "D2"}},
                                            {"Em", {"E3+G3+B3", "E2"}}};
 
+// One voice playing one score, ringing out for `tail` seconds after its last note.
+std::vector<int16_t> Ring(const Voice& v, const std::string& score, double bpm, double tail) {
+  Track t;
+  return t.Finish(t.Play(v, score, bpm, 0.1, 0.5) + tail);
+}
+
 // Class begins: a rising call, twice, the second time closing on a full chord.
 std::vector<int16_t> ClassBegins() {
-  Track t;
-  double end = t.Play(kBell,
-                      "C5:1 E5:1 G5:1 C6:2 A5:1 F5:1 G5:1 C6:3 | "
-                      "C5:1 E5:1 G5:1 C6:2 D6:1 B5:1 G5:1 C5+G5+C6+E6:4",
-                      132, 0.1, 0.5);
-  return t.Finish(end + 1.5);
+  return Ring(kBell,
+              "C5:1 E5:1 G5:1 C6:2 A5:1 F5:1 G5:1 C6:3 | "
+              "C5:1 E5:1 G5:1 C6:2 D6:1 B5:1 G5:1 C5+G5+C6+E6:4",
+              132, 1.5);
 }
 
 // Class ends: a falling, easier call.
 std::vector<int16_t> ClassEnds() {
-  Track t;
-  double end = t.Play(kBell,
-                      "G5:1 E5:1 D5:1 C5:2 | E5:1 D5:1 A4:1 G4:3 | "
-                      "G5:1 E5:1 D5:1 C5:2 | D5:1 G4:1 B4:1 C5+G4+E4:4",
-                      138, 0.1, 0.5);
-  return t.Finish(end + 1.5);
+  return Ring(kBell,
+              "G5:1 E5:1 D5:1 C5:2 | E5:1 D5:1 A4:1 G4:3 | "
+              "G5:1 E5:1 D5:1 C5:2 | D5:1 G4:1 B4:1 C5+G4+E4:4",
+              138, 1.5);
 }
 
 // School is out: bright rolled arpeggios climbing, twice.
@@ -220,9 +222,7 @@ std::vector<int16_t> BreakExercises() {
 
 // Eye exercises: a slow, soft pentatonic chime.
 std::vector<int16_t> EyeExercises() {
-  Track t;
-  double end = t.Play(kSoftChime, "A4:2 E5:2 D5:4 | C5:2 D5:2 E5:4 | A4+E5:4", 104, 0.2, 0.5);
-  return t.Finish(end + 0.5);
+  return Ring(kSoftChime, "R:.2 A4:2 E5:2 D5:4 | C5:2 D5:2 E5:4 | A4+E5:4", 104, 0.5);
 }
 
 // The tunes: a melody on brass over held chords and a bass, bar by bar.

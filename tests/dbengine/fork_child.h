@@ -44,6 +44,7 @@ class ForkedChild {
   ForkedChild(const ForkedChild&) = delete;
   ForkedChild& operator=(const ForkedChild&) = delete;
 
+  pid_t pid() const { return pid_; }
   // What the child passed to ready; -100 when it never got there.
   int status() const { return status_; }
 

@@ -56,7 +56,7 @@ TEST_F(IndexOpen, OpensAndDescribesTheIndex) {
   WriteIndex("ix.ENX", s);
   Database db;
   ASSERT_EQ(Open(db, {"ix"}), DbOk);
-  ASSERT_EQ(db.indexCount, 1);
+  ASSERT_EQ(db.IndexCount(), 1);
   const IndexInfo& info = *db.indexInfos[0];
   EXPECT_EQ(info.collationMode, 2);
   EXPECT_EQ(info.collationFlags, 3);
@@ -243,7 +243,7 @@ TEST_F(IndexOpen, NamesSlotsAndPaths) {
   EXPECT_TRUE(WholeFileFree(dir.File("a.ENX")));
   ASSERT_EQ(Open(db, {"", "a", "", "b", "", "a.ENX.x", "b", "a", "", "b"}), DbErrIndexOpenFailed);
   ASSERT_EQ(Open(db, {"", "a", "", "b", "", "", "", "", "", ""}), DbOk);
-  EXPECT_EQ(db.indexCount, 2);
+  EXPECT_EQ(db.IndexCount(), 2);
   EXPECT_EQ(db.indexBaseNames, (std::vector<std::string>{"a", "b"}));
   db.CloseFiles();
   // A name with a folder part is used as it stands, relative to the current folder.

@@ -367,6 +367,25 @@ TEST_F(GridContract, AChosenListItemGoesIntoTheOpenEditor) {
   EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
 }
 
+// The focus cell has moved when the edit ends, and the handler may send it back.
+TEST_F(GridContract, TheEndOfAnEditMaySendTheFocusBack) {
+  Driver().BeginEdit(高级表格1, 5, 1);
+  Driver().TypeInEditor(高级表格1, "8:00");
+  std::vector<int> focusAtEnd;
+  onEvent = [&](tvplat::UnitId, EventKind kind) {
+    if (kind != EventKind::GridEditEnded) return;
+    focusAtEnd = {tvplat::GetCursorRow(高级表格1), tvplat::GetCursorColumn(高级表格1)};
+    tvplat::SetCellData(高级表格1, 5, 1, "");
+    tvplat::SetCursorCell(高级表格1, 5, 1);
+  };
+  tvplat::SetCursorCell(高级表格1, 6, 1);
+  EXPECT_EQ(focusAtEnd, (std::vector<int>{6, 1}));
+  EXPECT_EQ(tvplat::GetCursorRow(高级表格1), 5);
+  EXPECT_EQ(tvplat::GetCursorColumn(高级表格1), 1);
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 5, 1), "");
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
+}
+
 // The file dialog and the folder browser take the focus: the editor stores its text and ends
 // before the dialog shows, and the chosen path comes back as typed.
 TEST_F(GridContract, ADialogClosesTheEditorFirstAndGivesThePathBack) {
