@@ -117,6 +117,9 @@ echo "e2e: a second copy showed its message, ended with exit code 0 and wrote no
 # 3. The autostart entry with its check box.
 entry="$XDG_CONFIG_HOME/autostart/Tollvane系统V8.8.desktop"
 click_at "$window" "${settings_button[@]}"
+# While the scheduler runs the button asks first; Return answers Yes and stops it.
+question=$(find_window "Tollvane系统 提示您" "$app" 50) || fail "settings: no question while running"
+press_return "$question"
 sleep 0.5
 click_at "$window" "${autostart_box[@]}"
 box=$(find_window "信息：" "$app" 50) || fail "autostart: no message after checking"
