@@ -27,7 +27,6 @@ class EditingTest : public AppTest {
     BindWeekdayToolbarHandlers();
     BindTryListenHandlers();
     StartUp();  // Monday shown, the scheduler running
-    media_->OpenEverything(60000);
   }
   std::vector<int> Cursor() {
     return {tvplat::GetCursorRow(高级表格1), tvplat::GetCursorColumn(高级表格1)};
@@ -286,7 +285,9 @@ TEST_F(EditingTest, TryListenPicksAnotherFileOfTheFolderEachTime) {
     ASSERT_EQ(MediaCalls().size(), 3u);
     EXPECT_EQ(MediaCalls()[2], "volume 60 60");
     played.push_back(MediaCalls()[0]);
-    if (i > 0) EXPECT_NE(played[i], played[i - 1]);
+    if (i > 0) {
+      EXPECT_NE(played[i], played[i - 1]);
+    }
   }
   EXPECT_EQ(std::set<std::string>(played.begin(), played.end()).size(), 3u);
   // A new file in the folder shows only once the focus moved away and back.
