@@ -13,6 +13,7 @@
 namespace tvplat::qt {
 namespace {
 
+// The grid: every close of its in-place editor, by the editor itself or by a move of the
 // focus cell, passes here, after the editor's text was stored.
 class UnitGrid : public QTableWidget {
  public:
@@ -20,11 +21,25 @@ class UnitGrid : public QTableWidget {
   QPointer<QWidget> editor;
   int editRow = 0, editColumn = 0;
 
+  // The program's own closes end the edit before they return.
   void CloseOpenEditor() {
     if (!editor) return;
     QWidget* e = editor;
+    bool outer = programClose_;
+    programClose_ = true;
     commitData(e);
     closeEditor(e, QAbstractItemDelegate::NoHint);
+    programClose_ = outer;
+  }
+  void MoveFocusCell(int row, int column) {
+    bool outer = programClose_;
+    programClose_ = true;
+    {
+      QSignalBlocker block(this);
+      setCurrentCell(row - 1, column - 1);
+    }
+    programClose_ = outer;
+    CloseOpenEditor();
   }
 
  protected:
@@ -35,14 +50,21 @@ class UnitGrid : public QTableWidget {
       hint = QAbstractItemDelegate::NoHint;
     bool open = e && e == editor;
     QTableWidget::closeEditor(e, hint);
-    if (open) {
-      editor = nullptr;
+    if (!open) return;
+    editor = nullptr;
+    if (programClose_) {
       DispatchEvent(id_, EventKind::GridEditEnded);
+      return;
     }
+    // The operator's key or click that ended the edit is carried out first: a click on
+    // another cell takes the focus from the editor before it moves the focus cell, and the
+    // end of the edit may send the focus back.
+    QTimer::singleShot(0, this, [id = id_] { DispatchEvent(id, EventKind::GridEditEnded); });
   }
 
  private:
   UnitId id_;
+  bool programClose_ = false;
 };
 
 // Line editors for text cells, editable drop-down lists for list columns.
@@ -209,11 +231,7 @@ int QtRuntime::CursorColumn(UnitId g) {
 void QtRuntime::SetCursor(UnitId g, int row, int column) {
   QTableWidget* t = Table(U(g).widget);
   if (!t) return;
-  {
-    QSignalBlocker block(t);
-    t->setCurrentCell(row - 1, column - 1);
-  }
-  if (auto* grid = dynamic_cast<UnitGrid*>(t)) grid->CloseOpenEditor();
+  if (auto* grid = dynamic_cast<UnitGrid*>(t)) grid->MoveFocusCell(row, column);
 }
 void QtRuntime::SetColumnType(UnitId g, int column, int kind) {
   U(g).columnTypes[column] = kind;

@@ -53,14 +53,17 @@ copies() {
   done
   echo "$n"
 }
-# The process ended, with the code when it is a child of this script (a copy that the restart
-# script started is not: only its end is seen).
-ended_with() {  # pid, code
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+ended_with() {  # pid, code (checked for a child of this shell only)
+  for _ in $(seq 100); do
+    kill -0 "$1" 2>/dev/null || break
+    # A restarted copy is no child of ours: once it ends, nobody here reaps it.
+    [ "$(ps -o stat= -p "$1" 2>/dev/null)" = Z ] && return 0
+    sleep 0.1
+  done
   kill -0 "$1" 2>/dev/null && return 1
   wait "$1" 2>/dev/null
   local rc=$?
-  [ "$rc" = "$2" ] || [ "$rc" = 127 ]
+  [ "$rc" = 127 ] || [ "$rc" = "$2" ]
 }
 press_return() {  # window
   xdotool windowactivate --sync "$1" 2>/dev/null

@@ -103,6 +103,7 @@ class QtDriver : public ContractDriver {
     if (!editor) return;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(editor, &escape);
+    RunFor(10);  // the edit ends once the key was handled
   }
   void AnswerNextDialog(const std::string& path) override {
     QString typed = QString::fromStdString(tvplat::Utf8FromSystem(path));

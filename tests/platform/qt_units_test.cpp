@@ -157,9 +157,39 @@ TEST_F(QtUnits, ADoubleClickOpensTheEditorAndReturnStoresItsText) {
   QTest::keyClick(EditorKeys(), Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(EditorKeys(), "09:00:00");
   QTest::keyClick(EditorKeys(), Qt::Key_Escape);
+  Rt().ProcessFor(20);
   EXPECT_EQ(Rt().GridEditor(高级表格1), nullptr);
   EXPECT_EQ(Count(EventKind::GridEditEnded), 2);
   EXPECT_EQ(tvplat::GetCellData(高级表格1, 3, 1), "08:15:00");
+}
+
+// An operator's click on another cell ends the edit; a box shown then and a move of the focus
+// back leave the focus cell where the handler put it, ready for typing.
+TEST_F(QtUnits, AClickThatEndsAnEditLeavesTheFocusWhereTheHandlerPutIt) {
+  tvplat::BindHandler("OnGridEditEnded", [](const tvplat::EventArgs&) {
+    WhenModalOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+    tvplat::ShowMessageBox("wrong", tvplat::kBoxOk | tvplat::kBoxErrorIcon);
+    tvplat::SetCellData(高级表格1, 1, 1, "");
+    tvplat::SetCursorCell(高级表格1, 1, 1);
+  });
+  DoubleClickCell(1, 1);
+  QTest::keyClicks(EditorKeys(), "8:00:00");
+  QTableWidget* t = Grid();
+  QPoint next = t->visualRect(t->model()->index(1, 0)).center();
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, next);
+  Rt().ProcessFor(50);
+  EXPECT_EQ(tvplat::GetCursorRow(高级表格1), 1);
+  EXPECT_EQ(tvplat::GetCursorColumn(高级表格1), 1);
+  EXPECT_EQ(t->selectedItems().size(), 1);
+  EXPECT_TRUE(t->item(0, 0) && t->item(0, 0)->isSelected());
+  tvplat::BindHandler("OnGridEditEnded", [](const tvplat::EventArgs&) {});
+  // Typing on the focus cell opens its editor with the key typed.
+  QTest::keyClick(t, Qt::Key_0);
+  ASSERT_NE(EditorKeys(), nullptr);
+  QTest::keyClicks(EditorKeys(), "9:15:00");
+  QTest::keyClick(EditorKeys(), Qt::Key_Return);
+  Rt().ProcessFor(20);
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 1, 1), "09:15:00");
 }
 
 TEST_F(QtUnits, TheMusicEditorIsAnEditableListOpenedByF4OrAltDown) {
