@@ -1,6 +1,7 @@
 #include "dbengine/aux_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "dbengine/aux_file_format.h"
@@ -85,7 +86,6 @@ class AuxAccess {
   bool HeaderRead() const { return headerRead_; }
   int32_t H(int offset) const { return GetI32(header_ + offset); }
   void SetH(int offset, int32_t v) { PutI32(header_ + offset, v); }
-  void WriteHeader() { Write(0, header_, kAuxHeaderSize); }
 
   // Exact reads and writes; failures leave through AuxFailure.
   void Read(uint64_t position, uint8_t* buffer, int n) {
@@ -96,17 +96,39 @@ class AuxAccess {
     if (got < n) throw AuxFailure{DbErrAuxAccess};
   }
   void Write(uint64_t position, const uint8_t* buffer, int n) {
+    KeepForUndo(position / kAuxBlockSize);
     int cause = file_.Seek(position);
     if (cause == 0) cause = file_.Write(buffer, n);
     if (cause != 0) throw Failure(cause);
   }
-  void SetLength(uint64_t length) {
-    int cause = file_.SetLength(length);
-    if (cause != 0) throw Failure(cause);
+  // The cut waits for the header: a header written after it could name blocks past the end.
+  void CutAfterHeader(uint64_t length) { cutTo_ = length; }
+  void WriteHeaderAndCut() {
+    Write(0, header_, kAuxHeaderSize);
+    // A failed cut leaves a file longer than its blocks, which the format allows.
+    if (cutTo_ != 0) file_.SetLength(cutTo_);
+  }
+  // After a failure: every block this access overwrote gets its old bytes back, so the value
+  // being written keeps its old form rather than a mix of both.
+  void Undo() {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+      if (file_.Seek(it->first * kAuxBlockSize) == 0) file_.Write(it->second.data(), kAuxBlockSize);
+    }
+    undo_.clear();
   }
 
  private:
   static AuxFailure Failure(int cause) { return {FileErrorOr(cause, DbErrAuxAccess)}; }
+
+  // A block beyond the file's end when the access began holds nothing to keep.
+  void KeepForUndo(uint64_t block) {
+    if (block >= fileBlocks_) return;
+    for (const auto& kept : undo_)
+      if (kept.first == block) return;
+    std::array<uint8_t, kAuxBlockSize> image;
+    Read(block * kAuxBlockSize, image.data(), kAuxBlockSize);
+    undo_.push_back({block, image});
+  }
 
   CipherFile& file_;
   uint64_t fileBlocks_ = 0;
@@ -114,6 +136,8 @@ class AuxAccess {
   bool headerLocked_ = false;
   bool headerRead_ = false;
   uint8_t header_[kAuxHeaderSize] = {};
+  std::vector<std::pair<uint64_t, std::array<uint8_t, kAuxBlockSize>>> undo_;
+  uint64_t cutTo_ = 0;
 };
 
 // The lock byte and file position of block b; blocks beyond what a lock offset can name
@@ -246,12 +270,13 @@ void Shrink(AuxAccess& access) {
   }
   if (j < 0) j = 0;
   access.SetH(kAuxBlockCountOffset, j + 1);
-  access.SetLength(static_cast<uint64_t>(j + 1) * kAuxBlockSize);
+  access.CutAfterHeader(static_cast<uint64_t>(j + 1) * kAuxBlockSize);
   if (failure.code != DbOk) throw failure;
 }
 
 DbErrorCode WriteAuxChain(AuxAccess& access, const uint8_t* data, int n, int32_t oldFirst,
-                          int32_t* newFirst) {
+                          int32_t* newFirst, const AuxCommit& commit) {
+  bool committed = false;
   *newFirst = 0;
   uint8_t W[kAuxBlockSize] = {};
   int32_t p = 0, r = oldFirst > 0 ? oldFirst : 0;
@@ -291,9 +316,15 @@ DbErrorCode WriteAuxChain(AuxAccess& access, const uint8_t* data, int n, int32_t
       data += count;
     }
     if (p != 0) access.Write(BlockOffset(p), W, kAuxBlockSize);
+    if (commit) {
+      Check(commit(static_cast<uint32_t>(*newFirst)));
+      committed = true;
+    }
     if (r != 0 && GiveBack(access, W, r)) Shrink(access);
-    if (access.HeaderRead()) access.WriteHeader();
+    if (access.HeaderRead()) access.WriteHeaderAndCut();
   } catch (const AuxFailure& f) {
+    access.Undo();
+    if (committed) commit(static_cast<uint32_t>(oldFirst > 0 ? oldFirst : 0));
     return f.code;
   }
   return DbOk;
@@ -349,11 +380,12 @@ DbErrorCode ReadAuxValue(CipherFile& aux, uint32_t firstBlock, std::vector<uint8
 }
 
 DbErrorCode WriteAuxValue(CipherFile& aux, const uint8_t* data, int length, uint32_t oldFirst,
-                          uint32_t* newFirst) {
+                          uint32_t* newFirst, const AuxCommit& commit) {
   *newFirst = 0;
   AuxAccess access(aux);
   int32_t first = 0;
-  DbErrorCode rc = WriteAuxChain(access, data, length, static_cast<int32_t>(oldFirst), &first);
+  DbErrorCode rc =
+      WriteAuxChain(access, data, length, static_cast<int32_t>(oldFirst), &first, commit);
   *newFirst = static_cast<uint32_t>(first);
   return rc;
 }

@@ -76,16 +76,23 @@ class FaultInjection : public ::testing::Test {
   }
 
   // Writes value into (record, field) with the n-th file operation failing, for every n until
-  // the write no longer reaches it, and checks the files after each run.
+  // the write no longer reaches it, and checks the files after each run: the field holds its
+  // old value or its new one (the new one when the write answered 0), nothing else changed.
   void EveryFailure(int record, int field, const Bytes& value, int records, int fields) {
     std::vector<std::vector<Bytes>> before;
-    Restore();
-    {
+    Bytes after;  // the field as a write without failures leaves it
+    for (bool write : {false, true}) {
+      Restore();
       Database db;
       ASSERT_EQ(Open(db), DbOk);
-      for (int f = 0; f < fields; ++f) before.push_back(AllValues(db, records, f));
+      if (!write) {
+        for (int f = 0; f < fields; ++f) before.push_back(AllValues(db, records, f));
+        continue;
+      }
+      ASSERT_EQ(SetCurrentRecord(db, record), DbOk);
+      ASSERT_EQ(WriteFieldData(db, field, value.data(), static_cast<int>(value.size())), DbOk);
+      after = Field(db, record, field);
     }
-    Bytes written;
     for (int n = 1;; ++n) {
       SCOPED_TRACE("operation " + std::to_string(n) + " fails");
       Restore();
@@ -109,12 +116,12 @@ class FaultInjection : public ::testing::Test {
       for (int f = 0; f < fields; ++f) {
         std::vector<Bytes> now = AllValues(again, records, f);
         for (int r = 0; r < records; ++r) {
-          if (r == record && f == field && rc == DbOk) {
-            if (written.empty()) written = Field(again, r, f);
-            EXPECT_EQ(now[r], written) << "the new value, record " << r;
-          } else {
+          if (r != record || f != field)
             EXPECT_EQ(now[r], before[f][r]) << "record " << r << " field " << f << " rc " << rc;
-          }
+          else if (rc == DbOk)
+            EXPECT_EQ(now[r], after) << "a write that answered 0";
+          else
+            EXPECT_TRUE(now[r] == before[f][r] || now[r] == after) << "a third value, rc " << rc;
         }
       }
       CheckIndexes(again, records);
@@ -213,6 +220,38 @@ TEST_F(FaultInjectionIndexUpdate, FieldHoldsOldOrNewAndIndexesMatch) {
     SCOPED_TRACE("case " + std::to_string(c) + ", record " + std::to_string(record));
     EveryFailure(record, text ? 1 : 0,
                  text ? Text("T" + std::to_string(rng() % 9)) : Int(rng() % 40 - 5), kRecords, 2);
+    if (HasFailure()) return;
+  }
+}
+
+// Memo values of several lengths in the auxiliary file: a value that grows, shrinks, empties
+// and starts, each with every operation failing in turn.
+TEST_F(FaultInjection, AuxChainHoldsOldOrNewValue) {
+  constexpr int kMemos = 4;
+  DataFileSpec d;
+  d.fields = {{"n", IntField, 4, 0}, {"m", MemoField, 8, 0}};
+  d.recordSize = 12;
+  for (int r = 0; r < kMemos; ++r) d.records.push_back(RecordBuilder(12, r + 1).bytes);
+  WriteDataFile(dir.File("db.edb"), d);
+  WriteBytes(dir.File("db.EDT"), BuildAuxFile(AuxFileSpec{}));
+  {
+    Database db;
+    ASSERT_EQ(Open(db), DbOk);
+    const std::pair<int, size_t> values[] = {{0, 1200}, {1, 300}, {2, 700}};
+    for (const auto& [r, length] : values) {
+      const Bytes v = Text(std::string(length, static_cast<char>('a' + r)));
+      ASSERT_EQ(SetCurrentRecord(db, r), DbOk);
+      ASSERT_EQ(WriteFieldData(db, 1, v.data(), static_cast<int>(v.size())), DbOk);
+    }
+  }
+  Keep();
+  const struct {
+    int record;
+    size_t length;
+  } cases[] = {{0, 1600}, {0, 400}, {2, 0}, {3, 900}, {1, 1100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("record " + std::to_string(c.record) + " gets " + std::to_string(c.length));
+    EveryFailure(c.record, 1, Text(std::string(c.length, 'x')), kMemos, 2);
     if (HasFailure()) return;
   }
 }
