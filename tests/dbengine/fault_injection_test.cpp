@@ -17,7 +17,9 @@
 #include "aux_index_fixture.h"
 #include "dbengine/database.h"
 #include "dbengine/engine_file.h"
+#include "dbengine/index_access.h"
 #include "dbengine/index_file.h"
+#include "dbengine/index_tree.h"
 #include "dbengine/records.h"
 #include "fork_child.h"
 
@@ -221,6 +223,57 @@ TEST_F(FaultInjectionIndexUpdate, FieldHoldsOldOrNewAndIndexesMatch) {
     EveryFailure(record, text ? 1 : 0,
                  text ? Text("T" + std::to_string(rng() % 9)) : Int(rng() % 40 - 5), kRecords, 2);
     if (HasFailure()) return;
+  }
+}
+
+// One long update bracket whose pages overflow the cache, so that evictions write pages
+// before the bracket ends: a failure anywhere in it leaves the index as it was.
+TEST_F(FaultInjection, EvictedPagesOfAFailedUpdateAreRolledBack) {
+  DataFileSpec d;
+  d.fields = {{"t", TextField, 4, 80}};
+  d.records.push_back(RecordBuilder(84).bytes);
+  WriteDataFile(dir.File("db.edb"), d);
+  IndexFileSpec s;
+  s.keys = {{"t", -80}};  // 6 entries a page: 120 keys fill some 30 pages
+  WriteBytes(dir.File("ix.ENX"), BuildIndexFile(s));
+  indexNames = {"ix"};
+  Keep();
+  const Bytes original = ReadBytes(dir.File("ix.ENX"));
+  auto key = [](int i) {
+    Bytes k(80, 0);
+    const std::string text = "key" + std::to_string(i * 7919 % 1000);
+    std::copy(text.begin(), text.end(), k.begin());
+    return k;
+  };
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n) + " fails");
+    Restore();
+    Database db;
+    ASSERT_EQ(Open(db), DbOk);
+    DbErrorCode rc = DbOk;
+    bool reached;
+    {
+      Injector fail(n);
+      IndexAccess access(*db.indexFiles[0], *db.indexInfos[0]);
+      rc = access.BeginIndexUpdate();
+      for (int i = 0; i < 120 && rc == DbOk; ++i) rc = InsertKey(access, key(i).data(), i, true);
+      const DbErrorCode end = access.EndIndexUpdate();
+      if (rc == DbOk) rc = end;
+      reached = Injector::Reached();
+    }
+    ParsedIndex p = ParseIndex(ReadWhole(dir.File("ix.ENX")), *db.indexInfos[0]);
+    ASSERT_EQ(p.error, "");
+    if (!reached) {
+      ASSERT_EQ(rc, DbOk);
+      EXPECT_EQ(p.entries.size(), 120u);
+      EXPECT_GT(p.pageCount, kIndexCachePages);
+      break;
+    }
+    ASSERT_NE(rc, DbOk);
+    // Pages written past the old end may stay; the header and the tree are the old ones.
+    const Bytes now = ReadBytes(dir.File("ix.ENX"));
+    ASSERT_GE(now.size(), original.size());
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), now.begin()));
   }
 }
 
