@@ -164,9 +164,9 @@ DbErrorCode ReadAuxChain(AuxAccess& access, int32_t first, std::vector<uint8_t>*
 }
 
 // One chain write, worked out and checked in full before its first byte is written, so that a
-// damaged chain, free list or header fails with -59 and leaves the old value as it was. The
-// writes it then makes, and their order, are those of the plain algorithm: the new chain's
-// blocks, the blocks given back, the free list's unlinking on a shrink, the cut, the header.
+// damaged chain, free list or header fails with -59 and leaves the old value as it was. Then
+// the writes, in this order: the new chain's blocks, the blocks given back, the free list's
+// unlinking on a shrink, the cut, the header.
 class ChainWrite {
  public:
   explicit ChainWrite(AuxAccess& access) : access_(access) {}
@@ -247,7 +247,7 @@ class ChainWrite {
     freeCount_ = access_.H(kAuxFreeCountOffset);
     firstFree_ = access_.H(kAuxFirstFreeOffset);
     fileBlocks_ = access_.FileBlocks();
-    // Block 0 counts even when the file was cut inside it (the open's repair leaves that).
+    // Block 0 counts even in a file cut inside it.
     const uint64_t held = std::max<uint64_t>(fileBlocks_, 1);
     if (blockCount_ < 1 || static_cast<uint64_t>(blockCount_) > held || freeCount_ < 0 ||
         freeCount_ > blockCount_ - 1 || firstFree_ < 0 || firstFree_ > blockCount_ - 1)

@@ -28,8 +28,12 @@ class AuxFile : public ::testing::Test {
   std::string path() const { return dir.File("db.EDT"); }
   DbErrorCode Open(const AuxFileSpec& s, bool readOnly = false) {
     WriteBytes(path(), BuildAuxFile(s));
+    return Reopen(readOnly, s.password);
+  }
+  // The file as it is now.
+  DbErrorCode Reopen(bool readOnly, const std::string& password = "") {
     file.reset();
-    return OpenAuxiliaryFile(path(), s.password,
+    return OpenAuxiliaryFile(path(), password,
                              readOnly ? FileAccess::ReadOnly : FileAccess::ReadWrite,
                              FileShare::DenyNone, kFormatVersion, readOnly, &file);
   }
@@ -103,7 +107,9 @@ TEST_F(AuxFile, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
   cut.length = 100;
   ASSERT_EQ(Open(cut, false), DbOk);
   EXPECT_EQ(At(Header(), kAuxBlockCountOffset), 1);
-  EXPECT_EQ(Header().size(), 512u);
+  EXPECT_EQ(Header().size(), 512u);  // so that a read-only open accepts it as well
+  EXPECT_EQ(Reopen(true), DbOk);
+  ASSERT_EQ(Reopen(false), DbOk);
   EXPECT_EQ(Store(Pattern(3), 0), 1u);
   EXPECT_EQ(At(Header(), kAuxMagicOffset), static_cast<int32_t>(kAuxMagic));
   EXPECT_EQ(Load(1), Pattern(3));
@@ -304,10 +310,7 @@ TEST_F(AuxFile, RepairedHeaderOpensAgain) {
   EXPECT_EQ(At(f, kAuxBlockCountOffset), 1);
   EXPECT_EQ(At(f, kAuxFreeCountOffset), 0);
   EXPECT_EQ(At(f, kAuxFirstFreeOffset), 0);
-  file.reset();
-  ASSERT_EQ(OpenAuxiliaryFile(path(), "", FileAccess::ReadOnly, FileShare::DenyNone, kFormatVersion,
-                              true, &file),
-            DbOk);
+  EXPECT_EQ(Reopen(true), DbOk);
 
   s = TwoValuesAndAFreeBlock();
   s.blockCount = 7;
