@@ -28,8 +28,12 @@ class AuxFile : public ::testing::Test {
   std::string path() const { return dir.File("db.EDT"); }
   DbErrorCode Open(const AuxFileSpec& s, bool readOnly = false) {
     WriteBytes(path(), BuildAuxFile(s));
+    return Reopen(readOnly, s.password);
+  }
+  // The file as it is now.
+  DbErrorCode Reopen(bool readOnly, const std::string& password = "") {
     file.reset();
-    return OpenAuxiliaryFile(path(), s.password,
+    return OpenAuxiliaryFile(path(), password,
                              readOnly ? FileAccess::ReadOnly : FileAccess::ReadWrite,
                              FileShare::DenyNone, kFormatVersion, readOnly, &file);
   }
@@ -103,6 +107,9 @@ TEST_F(AuxFile, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
   cut.length = 100;
   ASSERT_EQ(Open(cut, false), DbOk);
   EXPECT_EQ(At(Header(), kAuxBlockCountOffset), 1);
+  EXPECT_EQ(Header().size(), 512u);  // so that a read-only open accepts it as well
+  EXPECT_EQ(Reopen(true), DbOk);
+  ASSERT_EQ(Reopen(false), DbOk);
   EXPECT_EQ(Store(Pattern(3), 0), 1u);
   EXPECT_EQ(At(Header(), kAuxMagicOffset), static_cast<int32_t>(kAuxMagic));
   EXPECT_EQ(Load(1), Pattern(3));
@@ -200,6 +207,120 @@ TEST_F(AuxFile, DamagedChainsFailWithoutLooping) {
   ASSERT_EQ(Open(s), DbOk);
   EXPECT_EQ(ReadAuxValue(*file, 1, &v), DbErrAuxAccess);
   EXPECT_EQ(ReadAuxValue(*file, 9, &v), DbErrAuxAccess);  // beyond the file
+}
+
+// A sound file: A in blocks 1 and 2, block 3 free, B in block 4.
+AuxFileSpec TwoValuesAndAFreeBlock() {
+  AuxFileSpec s;
+  s.blockCount = 5;
+  s.freeCount = 1;
+  s.firstFree = 3;
+  s.blocks = {AuxBlock(0, 2, Bytes(500, 'a')), AuxBlock(1, 0, Bytes(100, 'a')), AuxBlock(0, 0, {}),
+              AuxBlock(0, 0, Bytes(50, 'b'))};
+  return s;
+}
+
+void SetLink(AuxFileSpec& s, int block, int offset, int32_t value) {
+  Put(s.blocks[block - 1], offset, Le32(static_cast<uint32_t>(value)));
+}
+
+// Counts and links that a damaged file gets wrong: the write stops with -59 before its first
+// byte is written, and the values that were sound still read back.
+TEST_F(AuxFile, DamagedCountsAndLinksStopTheWriteBeforeItWrites) {
+  struct Case {
+    const char* what;
+    std::function<void(AuxFileSpec&)> damage;
+    size_t length;  // of the value written
+    uint32_t old;   // the chain it replaces: 0, A (1) or B (4)
+    bool aDamaged = false;
+  };
+  const Case cases[] = {
+      {"free head names a block in use", [](AuxFileSpec& s) { s.firstFree = 2; }, 100, 0},
+      {"free head in use, met when giving back", [](AuxFileSpec& s) { s.firstFree = 4; }, 100, 1},
+      {"block count below a live chain's end",
+       [](AuxFileSpec& s) { s.blockCount = 2, s.freeCount = 0, s.firstFree = 0; }, 100, 0},
+      {"block count below the chain rewritten",
+       [](AuxFileSpec& s) { s.blockCount = 2, s.freeCount = 0, s.firstFree = 0; }, 1200, 1},
+      {"chain links to itself", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, 2); }, 100, 1,
+       true},
+      {"chain links back", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, 1); }, 1500, 1, true},
+      {"chain link negative", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, -1); }, 100, 1,
+       true},
+      {"free count over a shorter list", [](AuxFileSpec& s) { s.freeCount = 2; }, 1200, 0},
+      {"free count over a shorter list, given back", [](AuxFileSpec& s) { s.freeCount = 4; }, 0, 1},
+      {"free list runs into a value, met on a shrink",
+       [](AuxFileSpec& s) { SetLink(s, 3, kAuxNextOffset, 2), s.freeCount = 2; }, 0, 4},
+      {"free list longer than its count, met on a shrink",
+       [](AuxFileSpec& s) {
+         s.blocks.insert(s.blocks.begin() + 3, AuxBlock(3, 0, {}));  // block 4 free, B in 5
+         s.blockCount = 6;
+         SetLink(s, 3, kAuxNextOffset, 4);
+       },
+       0, 5},
+  };
+  for (const Case& c : cases) {
+    AuxFileSpec s = TwoValuesAndAFreeBlock();
+    c.damage(s);
+    ASSERT_EQ(Open(s), DbOk) << c.what;
+    const Bytes before = ReadBytes(path());
+    const Bytes value = Pattern(c.length);
+    uint32_t first = 99;
+    EXPECT_EQ(WriteAuxValue(*file, value.data(), static_cast<int>(value.size()), c.old, &first),
+              DbErrAuxAccess)
+        << c.what;
+    EXPECT_EQ(first, 0u) << c.what;
+    EXPECT_EQ(ReadBytes(path()), before) << c.what;
+    Bytes v;
+    EXPECT_EQ(ReadAuxValue(*file, 1, &v), c.aDamaged ? DbErrAuxAccess : DbOk) << c.what;
+    if (!c.aDamaged) {
+      EXPECT_EQ(v, Bytes(600, 'a')) << c.what;
+    }
+  }
+}
+
+// A stray block (bytes used 0, on no chain and not on the free list) is not taken for free:
+// the cut stops above it and its links are never followed.
+TEST_F(AuxFile, ShrinkStopsAtAStrayBlock) {
+  AuxFileSpec s = TwoValuesAndAFreeBlock();
+  s.freeCount = 0;
+  s.firstFree = 0;
+  s.blocks[2] = AuxBlock(1, 1, {});  // block 3: links into A
+  ASSERT_EQ(Open(s), DbOk);
+  EXPECT_EQ(Store({}, 4), 0u);
+  const Bytes f = Header();
+  EXPECT_EQ(f.size(), 4u * 512);
+  EXPECT_EQ(At(f, kAuxBlockCountOffset), 4);
+  EXPECT_EQ(At(f, kAuxFreeCountOffset), 0);
+  EXPECT_EQ(At(f, kAuxFirstFreeOffset), 0);
+  EXPECT_EQ(Load(1), Bytes(600, 'a'));
+  EXPECT_EQ(Store(Pattern(700), 0), 4u);  // appended where B was
+  EXPECT_EQ(Load(1), Bytes(600, 'a'));
+  EXPECT_EQ(Load(4), Pattern(700));
+}
+
+// A repair of a too-large block count leaves a header the next open accepts: a free list that
+// no longer fits is dropped, one that fits is kept.
+TEST_F(AuxFile, RepairedHeaderOpensAgain) {
+  AuxFileSpec s;
+  s.blockCount = 9;
+  s.freeCount = 3;
+  s.firstFree = 2;
+  s.length = 512;
+  ASSERT_EQ(Open(s), DbOk);
+  Bytes f = Header();
+  EXPECT_EQ(At(f, kAuxBlockCountOffset), 1);
+  EXPECT_EQ(At(f, kAuxFreeCountOffset), 0);
+  EXPECT_EQ(At(f, kAuxFirstFreeOffset), 0);
+  EXPECT_EQ(Reopen(true), DbOk);
+
+  s = TwoValuesAndAFreeBlock();
+  s.blockCount = 7;
+  ASSERT_EQ(Open(s), DbOk);
+  f = Header();
+  EXPECT_EQ(At(f, kAuxBlockCountOffset), 5);
+  EXPECT_EQ(At(f, kAuxFreeCountOffset), 1);
+  EXPECT_EQ(At(f, kAuxFirstFreeOffset), 3);
+  EXPECT_EQ(Store(Pattern(10), 0), 3u);
 }
 
 // Another process holding a block's byte or the header's byte: reads and writes that need that

@@ -80,7 +80,9 @@ class FaultInjection : public ::testing::Test {
   // Writes value into (record, field) with the n-th file operation failing, for every n until
   // the write no longer reaches it, and checks the files after each run: the field holds its
   // old value or its new one (the new one when the write answered 0), nothing else changed.
-  void EveryFailure(int record, int field, const Bytes& value, int records, int fields) {
+  // With filesKept, a write that failed has left every file byte for byte as it was.
+  void EveryFailure(int record, int field, const Bytes& value, int records, int fields,
+                    bool filesKept = false) {
     std::vector<std::vector<Bytes>> before;
     Bytes after;  // the field as a write without failures leaves it
     for (bool write : {false, true}) {
@@ -113,6 +115,10 @@ class FaultInjection : public ::testing::Test {
         break;
       }
       db.CloseFiles();
+      if (filesKept && rc != DbOk) {
+        for (const FileImage& f : images)
+          EXPECT_TRUE(ReadBytes(dir.File(f.name)) == f.bytes) << f.name << " changed, rc " << rc;
+      }
       Database again;
       ASSERT_EQ(Open(again), DbOk);
       for (int f = 0; f < fields; ++f) {
@@ -278,7 +284,8 @@ TEST_F(FaultInjection, EvictedPagesOfAFailedUpdateAreRolledBack) {
 }
 
 // Memo values of several lengths in the auxiliary file: a value that grows, shrinks, empties
-// and starts, each with every operation failing in turn.
+// and starts, each with every operation failing in turn. A failed write puts back every byte
+// and the file's length, so that no block it appended is left past the block count.
 TEST_F(FaultInjection, AuxChainHoldsOldOrNewValue) {
   constexpr int kMemos = 4;
   DataFileSpec d;
@@ -304,7 +311,7 @@ TEST_F(FaultInjection, AuxChainHoldsOldOrNewValue) {
   } cases[] = {{0, 1600}, {0, 400}, {2, 0}, {3, 900}, {1, 1100}};
   for (const auto& c : cases) {
     SCOPED_TRACE("record " + std::to_string(c.record) + " gets " + std::to_string(c.length));
-    EveryFailure(c.record, 1, Text(std::string(c.length, 'x')), kMemos, 2);
+    EveryFailure(c.record, 1, Text(std::string(c.length, 'x')), kMemos, 2, true);
     if (HasFailure()) return;
   }
 }
@@ -313,7 +320,7 @@ TEST_F(FaultInjection, AuxChainHoldsOldOrNewValue) {
 TEST_F(FaultInjection, PlainFieldHoldsOldOrNewValue) {
   WriteDataFile(dir.File("db.edb"), SmallSpec(3));
   Keep();
-  EveryFailure(1, 1, Text("new"), 3, 2);
+  EveryFailure(1, 1, Text("new"), 3, 2, true);
 }
 
 double Seconds() {
