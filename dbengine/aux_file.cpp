@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -99,24 +100,57 @@ class AuxAccess {
     if (cause != 0) throw Failure(cause);
     if (got < n) Damaged();
   }
+  // Keeps the bytes it overwrites, for Undo.
   void Write(uint64_t position, const uint8_t* buffer, int n) {
+    Keep(position, n);
     int cause = file_.Seek(position);
     if (cause == 0) cause = file_.Write(buffer, n);
     if (cause != 0) throw Failure(cause);
   }
-  void SetLength(uint64_t length) {
-    int cause = file_.SetLength(length);
-    if (cause != 0) throw Failure(cause);
+  // A failed cut leaves the file longer than its blocks, which the format allows.
+  void Cut(uint64_t length) { file_.SetLength(length); }
+
+  // After a failed write: every byte this access overwrote gets its old value back, in reverse
+  // order, and a file it made longer its old length, so the value keeps its old form rather
+  // than a mix of both. The file has failed once already; a second failure is not reported.
+  void Undo() {
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+      if (file_.Seek(it->position) == 0)
+        file_.Write(it->bytes.data(), static_cast<int>(it->bytes.size()));
+    kept_.clear();
+    if (lengthBefore_) file_.SetLength(*lengthBefore_);
+    lengthBefore_.reset();
   }
 
  private:
   static AuxFailure Failure(int cause) { return {FileErrorOr(cause, DbErrAuxAccess)}; }
+
+  struct Kept {
+    uint64_t position;
+    std::vector<uint8_t> bytes;
+  };
+  void Keep(uint64_t position, int n) {
+    Kept kept{position, std::vector<uint8_t>(static_cast<size_t>(n))};
+    int got = 0;
+    int cause = file_.Seek(position);
+    if (cause == 0) cause = file_.Read(kept.bytes.data(), n, &got);
+    if (cause != 0) throw Failure(cause);
+    if (got < n && !lengthBefore_) {  // this write makes the file longer
+      uint64_t length = 0;
+      if ((cause = file_.GetLength(&length)) != 0) throw Failure(cause);
+      lengthBefore_ = length;
+    }
+    kept.bytes.resize(static_cast<size_t>(got));
+    if (got > 0) kept_.push_back(std::move(kept));
+  }
 
   CipherFile& file_;
   std::vector<int32_t> held_;
   bool headerLocked_ = false;
   bool headerRead_ = false;
   uint8_t header_[kAuxHeaderSize] = {};
+  std::vector<Kept> kept_;
+  std::optional<uint64_t> lengthBefore_;
 };
 
 // The lock byte and file position of block b. Block 0 is the header, and blocks beyond what a
@@ -164,12 +198,14 @@ DbErrorCode ReadAuxChain(AuxAccess& access, int32_t first, std::vector<uint8_t>*
 }
 
 // One chain write, worked out and checked in full before its first byte is written, so that a
-// damaged chain, free list or header fails with -59 and leaves the old value as it was. The
-// writes it then makes, and their order, are those of the plain algorithm: the new chain's
-// blocks, the blocks given back, the free list's unlinking on a shrink, the cut, the header.
+// damaged chain, free list or header fails with -59 and leaves the old value as it was. Then
+// the writes, in this order: the new chain's blocks; the record's number (name_); the blocks
+// given back and the free list's unlinking on a shrink; the header; the cut. So the record
+// never names a freed block and the header never counts a block the file lacks; a failure on
+// the way puts back what was written (RollBack).
 class ChainWrite {
  public:
-  explicit ChainWrite(AuxAccess& access) : access_(access) {}
+  ChainWrite(AuxAccess& access, const AuxCommit& name) : access_(access), name_(name) {}
 
   void Plan(int n, int32_t oldFirst) {
     WalkOldChain(oldFirst);
@@ -183,6 +219,41 @@ class ChainWrite {
   }
 
   void Commit(const uint8_t* data, int n) {
+    WriteNewChain(data, n);
+    if (name_) {
+      Check(name_(static_cast<uint32_t>(NewFirst())));
+      named_ = true;
+    }
+    uint8_t w[kAuxBlockSize];
+    for (const Staged& s : staged_) {
+      std::memset(w, 0, kAuxBlockSize);
+      EncodeLinks(s.links, w);
+      access_.Write(BlockOffset(s.block), w, s.bytes);
+    }
+    if (!access_.HeaderRead()) return;
+    access_.SetH(kAuxBlockCountOffset, blockCount_);
+    access_.SetH(kAuxFreeCountOffset, freeCount_);
+    access_.SetH(kAuxFirstFreeOffset, firstFree_);
+    access_.WriteHeader();
+    if (shrink_) access_.Cut(static_cast<uint64_t>(blockCount_) * kAuxBlockSize);
+  }
+
+  // After a failure in Plan or Commit: the blocks and the record as they were.
+  void RollBack() {
+    access_.Undo();
+    if (named_) name_(oldChain_.empty() ? 0 : static_cast<uint32_t>(oldChain_.front()));
+  }
+
+  int32_t NewFirst() const { return newChain_.empty() ? 0 : newChain_.front(); }
+
+ private:
+  struct Staged {
+    int32_t block;
+    int bytes;  // 12: the links only; 512: the links and zero data
+    Links links;
+  };
+
+  void WriteNewChain(const uint8_t* data, int n) {
     uint8_t w[kAuxBlockSize];
     for (size_t i = 0; i < newChain_.size(); ++i) {
       const int count = std::min(n, kAuxDataBytes);
@@ -195,27 +266,7 @@ class ChainWrite {
       data += count;
       n -= count;
     }
-    for (const Staged& s : staged_) {
-      std::memset(w, 0, kAuxBlockSize);
-      EncodeLinks(s.links, w);
-      access_.Write(BlockOffset(s.block), w, s.bytes);
-    }
-    if (!access_.HeaderRead()) return;
-    if (shrink_) access_.SetLength(static_cast<uint64_t>(blockCount_) * kAuxBlockSize);
-    access_.SetH(kAuxBlockCountOffset, blockCount_);
-    access_.SetH(kAuxFreeCountOffset, freeCount_);
-    access_.SetH(kAuxFirstFreeOffset, firstFree_);
-    access_.WriteHeader();
   }
-
-  int32_t NewFirst() const { return newChain_.empty() ? 0 : newChain_.front(); }
-
- private:
-  struct Staged {
-    int32_t block;
-    int bytes;  // 12: the links only; 512: the links and zero data
-    Links links;
-  };
 
   // The block's links as they will be once the staged writes are made.
   Links& LinksOf(int32_t b) {
@@ -247,7 +298,7 @@ class ChainWrite {
     freeCount_ = access_.H(kAuxFreeCountOffset);
     firstFree_ = access_.H(kAuxFirstFreeOffset);
     fileBlocks_ = access_.FileBlocks();
-    // Block 0 counts even when the file was cut inside it (the open's repair leaves that).
+    // Block 0 counts even in a file cut inside it.
     const uint64_t held = std::max<uint64_t>(fileBlocks_, 1);
     if (blockCount_ < 1 || static_cast<uint64_t>(blockCount_) > held || freeCount_ < 0 ||
         freeCount_ > blockCount_ - 1 || firstFree_ < 0 || firstFree_ > blockCount_ - 1)
@@ -353,6 +404,8 @@ class ChainWrite {
   }
 
   AuxAccess& access_;
+  const AuxCommit& name_;
+  bool named_ = false;
   std::unordered_map<int32_t, Links> links_;
   std::unordered_set<int32_t> visited_;
   std::vector<int32_t> oldChain_, newChain_;
@@ -363,18 +416,20 @@ class ChainWrite {
 };
 
 DbErrorCode WriteAuxChain(AuxAccess& access, const uint8_t* data, int n, int32_t oldFirst,
-                          int32_t* newFirst) {
+                          int32_t* newFirst, const AuxCommit& commit) {
   *newFirst = 0;
+  ChainWrite write(access, commit);
   try {
-    ChainWrite write(access);
     write.Plan(n, oldFirst);
     write.Commit(data, n);
-    *newFirst = write.NewFirst();
   } catch (const AuxFailure& f) {
+    write.RollBack();
     return f.code;
   } catch (const std::bad_alloc&) {
+    write.RollBack();
     return DbErrAuxAccess;
   }
+  *newFirst = write.NewFirst();
   return DbOk;
 }
 
@@ -435,11 +490,12 @@ DbErrorCode ReadAuxValue(CipherFile& aux, uint32_t firstBlock, std::vector<uint8
 }
 
 DbErrorCode WriteAuxValue(CipherFile& aux, const uint8_t* data, int length, uint32_t oldFirst,
-                          uint32_t* newFirst) {
+                          uint32_t* newFirst, const AuxCommit& commit) {
   *newFirst = 0;
   AuxAccess access(aux);
   int32_t first = 0;
-  DbErrorCode rc = WriteAuxChain(access, data, length, static_cast<int32_t>(oldFirst), &first);
+  DbErrorCode rc =
+      WriteAuxChain(access, data, length, static_cast<int32_t>(oldFirst), &first, commit);
   *newFirst = static_cast<uint32_t>(first);
   return rc;
 }

@@ -60,14 +60,18 @@ PageBuffer::~PageBuffer() {
 bool PageBuffer::Reserve(size_t size, size_t keep) {
   if (size <= size_) return true;
   BufferPool& pool = Pool();
+  // The smallest that fits, so that a page buffer does not take a whole cache.
+  size_t best = pool.free.size();
+  for (size_t i = 0; i < pool.free.size(); ++i)
+    if (pool.free[i].size >= size &&
+        (best == pool.free.size() || pool.free[i].size < pool.free[best].size))
+      best = i;
   uint8_t* found = nullptr;
   size_t foundSize = 0;
-  for (size_t i = 0; i < pool.free.size(); ++i) {
-    if (pool.free[i].size < size) continue;
-    found = pool.free[i].data;
-    foundSize = pool.free[i].size;
-    pool.free.erase(pool.free.begin() + static_cast<std::ptrdiff_t>(i));
-    break;
+  if (best < pool.free.size()) {
+    found = pool.free[best].data;
+    foundSize = pool.free[best].size;
+    pool.free.erase(pool.free.begin() + static_cast<std::ptrdiff_t>(best));
   }
   if (found == nullptr) {
     // Grown by half again, so that a growing undo log is copied a few times only.
@@ -168,12 +172,12 @@ DbErrorCode IndexAccess::FlushUpdate() {
 
 // Puts back every page this bracket wrote to the file and drops what it changed in memory.
 DbErrorCode IndexAccess::RollBack() {
-  const size_t record = 4 + static_cast<size_t>(info_.pageSize);
   DbErrorCode result = DbOk;
   for (int i = undoCount_ - 1; i >= 0; --i) {
-    const uint8_t* at = undo_.data() + static_cast<size_t>(i) * record;
+    const uint8_t* at = UndoRecord(i);
+    if (GetI32(at + 4) == 0) continue;  // kept, but never overwritten
     int cause = file_.Seek(static_cast<uint64_t>(GetI32(at)) * info_.pageSize);
-    if (cause == 0) cause = file_.Write(at + 4, info_.pageSize);
+    if (cause == 0) cause = file_.Write(at + kUndoPrefix, info_.pageSize);
     if (cause != 0) result = IndexFileFailure(cause);
   }
   working_ = saved_;
@@ -197,21 +201,30 @@ int IndexAccess::FindCached(int32_t n) const {
 
 // Records page n as the file holds it before this bracket first overwrites it: from image
 // when the caller knows it, else read from the file.
-DbErrorCode IndexAccess::KeepForUndo(int32_t n, const uint8_t* image) {
+uint8_t* IndexAccess::UndoRecord(int i) {
+  return undo_.data() + static_cast<size_t>(i) * (kUndoPrefix + info_.pageSize);
+}
+
+DbErrorCode IndexAccess::KeepForUndo(int32_t n, const uint8_t* image, bool written) {
   if (n >= pagesAtStart_ || n < 0) return DbOk;
-  const size_t P = static_cast<size_t>(info_.pageSize), record = 4 + P;
-  for (int i = 0; i < undoCount_; ++i)
-    if (GetI32(undo_.data() + static_cast<size_t>(i) * record) == n) return DbOk;
+  for (int i = 0; i < undoCount_; ++i) {
+    uint8_t* at = UndoRecord(i);
+    if (GetI32(at) != n) continue;
+    if (written) PutI32(at + 4, 1);
+    return DbOk;
+  }
+  const size_t P = static_cast<size_t>(info_.pageSize), record = kUndoPrefix + P;
   const size_t used = static_cast<size_t>(undoCount_) * record;
   if (!undo_.Reserve(used + record, used)) return DbErrOutOfMemory;
   uint8_t* at = undo_.data() + used;
   PutI32(at, n);
+  PutI32(at + 4, written ? 1 : 0);
   if (image != nullptr) {
-    std::memcpy(at + 4, image, P);
+    std::memcpy(at + kUndoPrefix, image, P);
   } else {
     int cause = file_.Seek(static_cast<uint64_t>(n) * P);
     int got = 0;
-    if (cause == 0) cause = file_.Read(at + 4, info_.pageSize, &got);
+    if (cause == 0) cause = file_.Read(at + kUndoPrefix, info_.pageSize, &got);
     if (cause != 0) return IndexFileFailure(cause);
     if (got < info_.pageSize) return DbErrIndexAccess;
   }
@@ -220,7 +233,7 @@ DbErrorCode IndexAccess::KeepForUndo(int32_t n, const uint8_t* image) {
 }
 
 DbErrorCode IndexAccess::WriteToFile(int32_t n, const uint8_t* buffer) {
-  DbErrorCode rc = KeepForUndo(n, nullptr);
+  DbErrorCode rc = KeepForUndo(n, nullptr, true);
   if (rc != DbOk) return rc;
   int cause = file_.Seek(static_cast<uint64_t>(n) * static_cast<uint64_t>(info_.pageSize));
   if (cause == 0) cause = file_.Write(buffer, info_.pageSize);
@@ -259,7 +272,7 @@ DbErrorCode IndexAccess::WritePage(int32_t n, const uint8_t* buffer) {
   if (slot >= 0) {
     // A clean cached page is the file's own image: keep it before the first change.
     if (!dirty_[slot]) {
-      DbErrorCode rc = KeepForUndo(n, CachedPage(slot));
+      DbErrorCode rc = KeepForUndo(n, CachedPage(slot), false);
       if (rc != DbOk) return rc;
     }
     dirty_[slot] = 1;

@@ -111,7 +111,9 @@ class IndexAccess {
   int FindCached(int32_t n) const;
   bool ValidLink(int32_t n) const { return n >= 1 && n < working_.PageCount(); }
   DbErrorCode WriteToFile(int32_t n, const uint8_t* buffer);
-  DbErrorCode KeepForUndo(int32_t n, const uint8_t* image);
+  // Keeps page n's bytes before the bracket first changes it; written: it reaches the file now.
+  DbErrorCode KeepForUndo(int32_t n, const uint8_t* image, bool written);
+  uint8_t* UndoRecord(int i);
   DbErrorCode FlushUpdate();
   DbErrorCode RollBack();
   void ForgetUpdate();
@@ -132,7 +134,9 @@ class IndexAccess {
   bool abandoned_ = false;
   // Pages of the file as they were before this bracket overwrote them, to put back after a
   // failure; pages beyond the header's page count at the start need none.
-  // Each record: the page number (int32), then the page's bytes.
+  // Each record: the page number and whether the file's copy was overwritten (int32 each),
+  // then the page's bytes.
+  static constexpr size_t kUndoPrefix = 8;
   PageBuffer undo_;
   int undoCount_ = 0;
   int32_t pagesAtStart_ = 0;

@@ -273,13 +273,19 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
           int valueLength = length;
           if (descriptor.Type() == MemoField)
             valueLength = static_cast<int>(std::find(data, data + length, 0) - data);
+          // The record names the new chain before the old chain's surplus is given back, and
+          // names the old one again when the chain work fails after that: it never names a
+          // freed block.
+          auto commit = [&](uint32_t block) -> DbErrorCode {
+            uint8_t link[4];
+            PutI32(link, static_cast<int32_t>(block));
+            int c = file.Seek(static_cast<uint64_t>(offset));
+            if (c == 0) c = file.Write(link, 4);
+            return c == 0 ? DbOk : FileErrorOr(c, DbErrWriteField);
+          };
           uint32_t first = 0;
-          DbErrorCode rc = WriteAuxValue(*database.auxFile, data, valueLength,
-                                         static_cast<uint32_t>(GetI32(stored)), &first);
-          if (rc != DbOk) return rc;
-          bytes.resize(kChainLinkSize);
-          StoreValue(bytes.data(), first);
-          break;
+          return WriteAuxValue(*database.auxFile, data, valueLength,
+                               static_cast<uint32_t>(GetI32(stored)), &first, commit);
         }
         default:
           // Never more than the field's own bytes, so a long value cannot spill into the

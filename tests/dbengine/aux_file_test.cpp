@@ -28,8 +28,12 @@ class AuxFile : public ::testing::Test {
   std::string path() const { return dir.File("db.EDT"); }
   DbErrorCode Open(const AuxFileSpec& s, bool readOnly = false) {
     WriteBytes(path(), BuildAuxFile(s));
+    return Reopen(readOnly, s.password);
+  }
+  // The file as it is now.
+  DbErrorCode Reopen(bool readOnly, const std::string& password = "") {
     file.reset();
-    return OpenAuxiliaryFile(path(), s.password,
+    return OpenAuxiliaryFile(path(), password,
                              readOnly ? FileAccess::ReadOnly : FileAccess::ReadWrite,
                              FileShare::DenyNone, kFormatVersion, readOnly, &file);
   }
@@ -103,7 +107,9 @@ TEST_F(AuxFile, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
   cut.length = 100;
   ASSERT_EQ(Open(cut, false), DbOk);
   EXPECT_EQ(At(Header(), kAuxBlockCountOffset), 1);
-  EXPECT_EQ(Header().size(), 512u);
+  EXPECT_EQ(Header().size(), 512u);  // so that a read-only open accepts it as well
+  EXPECT_EQ(Reopen(true), DbOk);
+  ASSERT_EQ(Reopen(false), DbOk);
   EXPECT_EQ(Store(Pattern(3), 0), 1u);
   EXPECT_EQ(At(Header(), kAuxMagicOffset), static_cast<int32_t>(kAuxMagic));
   EXPECT_EQ(Load(1), Pattern(3));
@@ -226,6 +232,7 @@ TEST_F(AuxFile, DamagedCountsAndLinksStopTheWriteBeforeItWrites) {
     std::function<void(AuxFileSpec&)> damage;
     size_t length;  // of the value written
     uint32_t old;   // the chain it replaces: 0, A (1) or B (4)
+    bool aDamaged = false;
   };
   const Case cases[] = {
       {"free head names a block in use", [](AuxFileSpec& s) { s.firstFree = 2; }, 100, 0},
@@ -234,9 +241,11 @@ TEST_F(AuxFile, DamagedCountsAndLinksStopTheWriteBeforeItWrites) {
        [](AuxFileSpec& s) { s.blockCount = 2, s.freeCount = 0, s.firstFree = 0; }, 100, 0},
       {"block count below the chain rewritten",
        [](AuxFileSpec& s) { s.blockCount = 2, s.freeCount = 0, s.firstFree = 0; }, 1200, 1},
-      {"chain links to itself", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, 2); }, 100, 1},
-      {"chain links back", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, 1); }, 1500, 1},
-      {"chain link negative", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, -1); }, 100, 1},
+      {"chain links to itself", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, 2); }, 100, 1,
+       true},
+      {"chain links back", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, 1); }, 1500, 1, true},
+      {"chain link negative", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, -1); }, 100, 1,
+       true},
       {"free count over a shorter list", [](AuxFileSpec& s) { s.freeCount = 2; }, 1200, 0},
       {"free count over a shorter list, given back", [](AuxFileSpec& s) { s.freeCount = 4; }, 0, 1},
       {"free list runs into a value, met on a shrink",
@@ -262,11 +271,9 @@ TEST_F(AuxFile, DamagedCountsAndLinksStopTheWriteBeforeItWrites) {
     EXPECT_EQ(first, 0u) << c.what;
     EXPECT_EQ(ReadBytes(path()), before) << c.what;
     Bytes v;
-    if (c.old != 1) {
-      EXPECT_EQ(ReadAuxValue(*file, 1, &v), DbOk) << c.what;
+    EXPECT_EQ(ReadAuxValue(*file, 1, &v), c.aDamaged ? DbErrAuxAccess : DbOk) << c.what;
+    if (!c.aDamaged) {
       EXPECT_EQ(v, Bytes(600, 'a')) << c.what;
-    } else if (std::string(c.what).rfind("chain", 0) == 0) {
-      EXPECT_EQ(ReadAuxValue(*file, 1, &v), DbErrAuxAccess) << c.what;
     }
   }
 }
@@ -304,10 +311,7 @@ TEST_F(AuxFile, RepairedHeaderOpensAgain) {
   EXPECT_EQ(At(f, kAuxBlockCountOffset), 1);
   EXPECT_EQ(At(f, kAuxFreeCountOffset), 0);
   EXPECT_EQ(At(f, kAuxFirstFreeOffset), 0);
-  file.reset();
-  ASSERT_EQ(OpenAuxiliaryFile(path(), "", FileAccess::ReadOnly, FileShare::DenyNone, kFormatVersion,
-                              true, &file),
-            DbOk);
+  EXPECT_EQ(Reopen(true), DbOk);
 
   s = TwoValuesAndAFreeBlock();
   s.blockCount = 7;

@@ -17,7 +17,9 @@
 #include "aux_index_fixture.h"
 #include "dbengine/database.h"
 #include "dbengine/engine_file.h"
+#include "dbengine/index_access.h"
 #include "dbengine/index_file.h"
+#include "dbengine/index_tree.h"
 #include "dbengine/records.h"
 #include "fork_child.h"
 
@@ -76,16 +78,25 @@ class FaultInjection : public ::testing::Test {
   }
 
   // Writes value into (record, field) with the n-th file operation failing, for every n until
-  // the write no longer reaches it, and checks the files after each run.
-  void EveryFailure(int record, int field, const Bytes& value, int records, int fields) {
+  // the write no longer reaches it, and checks the files after each run: the field holds its
+  // old value or its new one (the new one when the write answered 0), nothing else changed.
+  // With filesKept, a write that failed has left every file byte for byte as it was.
+  void EveryFailure(int record, int field, const Bytes& value, int records, int fields,
+                    bool filesKept = false) {
     std::vector<std::vector<Bytes>> before;
-    Restore();
-    {
+    Bytes after;  // the field as a write without failures leaves it
+    for (bool write : {false, true}) {
+      Restore();
       Database db;
       ASSERT_EQ(Open(db), DbOk);
-      for (int f = 0; f < fields; ++f) before.push_back(AllValues(db, records, f));
+      if (!write) {
+        for (int f = 0; f < fields; ++f) before.push_back(AllValues(db, records, f));
+        continue;
+      }
+      ASSERT_EQ(SetCurrentRecord(db, record), DbOk);
+      ASSERT_EQ(WriteFieldData(db, field, value.data(), static_cast<int>(value.size())), DbOk);
+      after = Field(db, record, field);
     }
-    Bytes written;
     for (int n = 1;; ++n) {
       SCOPED_TRACE("operation " + std::to_string(n) + " fails");
       Restore();
@@ -104,17 +115,21 @@ class FaultInjection : public ::testing::Test {
         break;
       }
       db.CloseFiles();
+      if (filesKept && rc != DbOk) {
+        for (const FileImage& f : images)
+          EXPECT_TRUE(ReadBytes(dir.File(f.name)) == f.bytes) << f.name << " changed, rc " << rc;
+      }
       Database again;
       ASSERT_EQ(Open(again), DbOk);
       for (int f = 0; f < fields; ++f) {
         std::vector<Bytes> now = AllValues(again, records, f);
         for (int r = 0; r < records; ++r) {
-          if (r == record && f == field && rc == DbOk) {
-            if (written.empty()) written = Field(again, r, f);
-            EXPECT_EQ(now[r], written) << "the new value, record " << r;
-          } else {
+          if (r != record || f != field)
             EXPECT_EQ(now[r], before[f][r]) << "record " << r << " field " << f << " rc " << rc;
-          }
+          else if (rc == DbOk)
+            EXPECT_EQ(now[r], after) << "a write that answered 0";
+          else
+            EXPECT_TRUE(now[r] == before[f][r] || now[r] == after) << "a third value, rc " << rc;
         }
       }
       CheckIndexes(again, records);
@@ -217,11 +232,95 @@ TEST_F(FaultInjectionIndexUpdate, FieldHoldsOldOrNewAndIndexesMatch) {
   }
 }
 
+// One long update bracket whose pages overflow the cache, so that evictions write pages
+// before the bracket ends: a failure anywhere in it leaves the index as it was.
+TEST_F(FaultInjection, EvictedPagesOfAFailedUpdateAreRolledBack) {
+  DataFileSpec d;
+  d.fields = {{"t", TextField, 4, 80}};
+  d.records.push_back(RecordBuilder(84).bytes);
+  WriteDataFile(dir.File("db.edb"), d);
+  IndexFileSpec s;
+  s.keys = {{"t", -80}};  // 6 entries a page: 120 keys fill some 30 pages
+  WriteBytes(dir.File("ix.ENX"), BuildIndexFile(s));
+  indexNames = {"ix"};
+  Keep();
+  const Bytes original = ReadBytes(dir.File("ix.ENX"));
+  auto key = [](int i) {
+    Bytes k(80, 0);
+    const std::string text = "key" + std::to_string(i * 7919 % 1000);
+    std::copy(text.begin(), text.end(), k.begin());
+    return k;
+  };
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n) + " fails");
+    Restore();
+    Database db;
+    ASSERT_EQ(Open(db), DbOk);
+    DbErrorCode rc = DbOk;
+    bool reached;
+    {
+      Injector fail(n);
+      IndexAccess access(*db.indexFiles[0], *db.indexInfos[0]);
+      rc = access.BeginIndexUpdate();
+      for (int i = 0; i < 120 && rc == DbOk; ++i) rc = InsertKey(access, key(i).data(), i, true);
+      const DbErrorCode end = access.EndIndexUpdate();
+      if (rc == DbOk) rc = end;
+      reached = Injector::Reached();
+    }
+    ParsedIndex p = ParseIndex(ReadWhole(dir.File("ix.ENX")), *db.indexInfos[0]);
+    ASSERT_EQ(p.error, "");
+    if (!reached) {
+      ASSERT_EQ(rc, DbOk);
+      EXPECT_EQ(p.entries.size(), 120u);
+      EXPECT_GT(p.pageCount, kIndexCachePages);
+      break;
+    }
+    ASSERT_NE(rc, DbOk);
+    // Pages written past the old end may stay; the header and the tree are the old ones.
+    const Bytes now = ReadBytes(dir.File("ix.ENX"));
+    ASSERT_GE(now.size(), original.size());
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), now.begin()));
+  }
+}
+
+// Memo values of several lengths in the auxiliary file: a value that grows, shrinks, empties
+// and starts, each with every operation failing in turn. A failed write puts back every byte
+// and the file's length, so that no block it appended is left past the block count.
+TEST_F(FaultInjection, AuxChainHoldsOldOrNewValue) {
+  constexpr int kMemos = 4;
+  DataFileSpec d;
+  d.fields = {{"n", IntField, 4, 0}, {"m", MemoField, 8, 0}};
+  d.recordSize = 12;
+  for (int r = 0; r < kMemos; ++r) d.records.push_back(RecordBuilder(12, r + 1).bytes);
+  WriteDataFile(dir.File("db.edb"), d);
+  WriteBytes(dir.File("db.EDT"), BuildAuxFile(AuxFileSpec{}));
+  {
+    Database db;
+    ASSERT_EQ(Open(db), DbOk);
+    const std::pair<int, size_t> values[] = {{0, 1200}, {1, 300}, {2, 700}};
+    for (const auto& [r, length] : values) {
+      const Bytes v = Text(std::string(length, static_cast<char>('a' + r)));
+      ASSERT_EQ(SetCurrentRecord(db, r), DbOk);
+      ASSERT_EQ(WriteFieldData(db, 1, v.data(), static_cast<int>(v.size())), DbOk);
+    }
+  }
+  Keep();
+  const struct {
+    int record;
+    size_t length;
+  } cases[] = {{0, 1600}, {0, 400}, {2, 0}, {3, 900}, {1, 1100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("record " + std::to_string(c.record) + " gets " + std::to_string(c.length));
+    EveryFailure(c.record, 1, Text(std::string(c.length, 'x')), kMemos, 2, true);
+    if (HasFailure()) return;
+  }
+}
+
 // A text field without an index: one write, which fails or not.
 TEST_F(FaultInjection, PlainFieldHoldsOldOrNewValue) {
   WriteDataFile(dir.File("db.edb"), SmallSpec(3));
   Keep();
-  EveryFailure(1, 1, Text("new"), 3, 2);
+  EveryFailure(1, 1, Text("new"), 3, 2, true);
 }
 
 double Seconds() {

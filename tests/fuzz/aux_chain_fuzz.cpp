@@ -124,17 +124,13 @@ void ExpectReads(AuxRun& run, const ParsedAux& parsed, const uint32_t (&firsts)[
 }
 
 }  // namespace
-}  // namespace tvdb::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace tvdb;
-  using namespace tvdb::fuzz;
-  FuzzInput in(data, size);
+void FuzzOne(FuzzInput& in) {
   AuxRun run(in.U8() & 1);
   run.Write(in.Section());
   uint32_t firsts[kSlots];
   for (uint32_t& f : firsts) f = in.U32();
-  if (run.Open() != DbOk) return 0;
+  if (run.Open() != DbOk) return;
 
   for (int op = 0; op < kMaxOperations && !in.Empty(); ++op) {
     const uint8_t what = in.U8();
@@ -165,5 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(run.Open() == DbOk, "the file no longer opens");
   FUZZ_CHECK(run.Open(true) == DbOk, "the file needs a repair after writes");
   run.Close();
-  return 0;
 }
+
+}  // namespace tvdb::fuzz

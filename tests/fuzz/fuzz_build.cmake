@@ -1,7 +1,8 @@
 # The clang build of the engine and its fuzz harnesses (TOLLVANE_FUZZ): libFuzzer with
 # AddressSanitizer and UndefinedBehaviorSanitizer. clang has no GBK execution character set,
 # so the sources that hold system texts are compiled from copies whose literals gbk_literals
-# has turned into GBK escapes: the same bytes as the g++ build's.
+# has turned into GBK escapes: the same bytes as the g++ build's. Only .cpp files are copied:
+# a system text belongs in one, not in a header.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "TOLLVANE_FUZZ needs clang: configure with CXX=clang++ CC=clang")
 endif()
@@ -17,10 +18,13 @@ function(tollvane_gbk_literals target)
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
   set(converted)
+  set(sourceDirs ${dir})
   foreach(src ${sources})
     if(NOT IS_ABSOLUTE ${src})
       set(src ${dir}/${src})
     endif()
+    get_filename_component(srcDir ${src} DIRECTORY)
+    list(APPEND sourceDirs ${srcDir})
     if(src MATCHES "\\.cpp$")
       file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
       set(out ${CMAKE_BINARY_DIR}/gbk/${rel})
@@ -37,5 +41,6 @@ function(tollvane_gbk_literals target)
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${converted})
   # A converted copy finds its neighbours' headers where the original would.
-  target_include_directories(${target} PRIVATE ${dir})
+  list(REMOVE_DUPLICATES sourceDirs)
+  target_include_directories(${target} PRIVATE ${sourceDirs})
 endfunction()

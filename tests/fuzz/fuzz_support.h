@@ -66,6 +66,9 @@ struct FuzzOutput {
   Bytes bytes;
 };
 
+// The harness: one input, run through the engine, its promises checked.
+void FuzzOne(FuzzInput& in);
+
 // One folder for the whole run; each input overwrites the files of the last.
 inline const fixture::TempDir& Folder() {
   static fixture::TempDir dir;

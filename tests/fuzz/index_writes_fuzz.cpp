@@ -95,13 +95,9 @@ void CheckIndex(const fixture::ModelIndex& model, int i, int step) {
 }
 
 }  // namespace
-}  // namespace tvdb::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace tvdb;
-  using namespace tvdb::fuzz;
+void FuzzOne(FuzzInput& in) {
   using fixture::IndexFileSpec;
-  FuzzInput in(data, size);
   const fixture::TempDir& dir = Folder();
 
   fixture::DataFileSpec d;
@@ -150,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (int i = 0; i < kIndexes; ++i) CheckIndex(models[i], i, kMaxWrites);
   db.CloseFiles();
-  return 0;
 }
+
+}  // namespace tvdb::fuzz

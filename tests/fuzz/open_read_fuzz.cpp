@@ -53,16 +53,12 @@ Outcome OpenAndReadAll(const std::string& path, bool readOnly) {
 }
 
 }  // namespace
-}  // namespace tvdb::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace tvdb;
-  using namespace tvdb::fuzz;
-  FuzzInput in(data, size);
+void FuzzOne(FuzzInput& in) {
   const bool readOnly = in.U8() & 1;
   const Bytes plainData = in.Section();
   const Bytes plainAux = in.Rest();
-  if (FieldsPastTheRecord(plainData)) return 0;
+  if (FieldsPastTheRecord(plainData)) return;
 
   const std::string path = Folder().File("f.EDB"), auxPath = Folder().File("f.EDT");
   const Bytes dataImage = Enciphered(plainData, FUZZ_PASSWORD, kDataPlainPrefix);
@@ -83,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(again.open == DbOk, "opened once, refused next (%d)", again.open);
     FUZZ_CHECK(again.reads == first.reads, "the second open read other values");
   }
-  return 0;
 }
+
+}  // namespace tvdb::fuzz
