@@ -51,11 +51,7 @@ void ServiceExit(int code) {
   tvplat::EndProcess(code);
 }
 
-int ProgramEntry() {
-  tvplat::RuntimeStart();
-  tvdb::SetInternalFaultHandler(&ShowFault);
-  InitGlobals();
-  tvplat::SetExitCallback(&FreeGlobals);
+void BindProgramHandlers() {
   BindMainWindowHandlers();
   BindTimetableDayHandlers();
   BindSchedulerHandlers();
@@ -65,6 +61,14 @@ int ProgramEntry() {
   BindCellEditingHandlers();
   BindWeekdayToolbarHandlers();
   BindTryListenHandlers();
+}
+
+int ProgramEntry() {
+  tvplat::RuntimeStart();
+  tvdb::SetInternalFaultHandler(&ShowFault);
+  InitGlobals();
+  tvplat::SetExitCallback(&FreeGlobals);
+  BindProgramHandlers();
   if (!tvplat::LoadStartWindow(MainWindowTemplate()))
     tvdb::RaiseInternalFault(0, "载入启动窗口失败");
   ApplyContactTip();

@@ -405,7 +405,7 @@ DbErrorCode OpenAuxiliaryFile(const std::string& path, const std::string& passwo
     const uint64_t whole = length / kAuxBlockSize;
     if (whole < static_cast<uint64_t>(blocks)) {
       if (readOnly) return DbErrNotAux;
-      // Block 0 always counts: a file cut inside its header block still keeps the header.
+      // Block 0 always counts: a file cut inside its header block keeps the header.
       const int32_t repaired = static_cast<int32_t>(std::max<uint64_t>(whole, 1));
       // A free list that no longer fits the blocks left is dropped (its blocks stay unused), so
       // that the next open accepts the header it finds.
@@ -416,6 +416,8 @@ DbErrorCode OpenAuxiliaryFile(const std::string& path, const std::string& passwo
       PutI32(counts + 8, listFits ? firstFree : 0);
       if (file->Seek(kAuxBlockCountOffset) != 0 || file->Write(counts, sizeof counts) != 0)
         return DbErrOpenFailed;
+      // A header block cut short is made whole again, so a read-only open accepts it too.
+      if (whole == 0 && file->SetLength(kAuxBlockSize) != 0) return DbErrOpenFailed;
     }
     return DbOk;
   }();

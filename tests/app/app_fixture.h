@@ -51,6 +51,8 @@ class PlayerLog {
   void AddPiece(const std::string& nativePath, int lengthMs) {
     device_.AddPiece(nativePath, lengthMs);
   }
+  // Every file that exists is a piece this long (a path with no file still fails to open).
+  void OpenEverything(int lengthMs) { device_.SetDefaultLength(lengthMs); }
   std::vector<Call> Calls() const {
     using Op = tvplat::sim::SimMediaPlayer::Op;
     std::vector<Call> out;

@@ -5,18 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
-#include "app/main_window.h"
 #include "app/plans.h"
-#include "app/playback.h"
 #include "app/program_entry.h"
 #include "app/program_variables.h"
-#include "app/scheduler.h"
 #include "app/settings.h"
-#include "app/timetable_days.h"
 #include "dbengine/commands.h"
 #include "dbengine/internal_fault.h"
 #include "platform/files.h"
@@ -25,26 +24,33 @@
 #include "platform/native_path.h"
 #include "platform/program.h"
 #include "platform/sim/sim_runtime.h"
+#include "platform/value_store.h"
 #include "resources/default_plan.h"
 #include "resources/main_window_template.h"
 #include "tests/platform/test_roots.h"
 
 namespace tvapp::testing {
 
+// The simulated backend, where an end of the process is expected only inside a death test: an
+// end anywhere else would let the test binary stop with exit code 0, as if all had passed.
+class EndCheckingSim : public tvplat::sim::SimRuntime {
+ public:
+  [[noreturn]] void EndProcess(int code) override {
+    if (::testing::internal::InDeathTestChild()) SimRuntime::EndProcess(code);
+    std::fprintf(stderr, "the program ended with exit code %d outside a death test\n", code);
+    std::fflush(nullptr);
+    std::_Exit(98);
+  }
+};
+
 class StartupFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    sim_ = &tvplat::sim::SimRuntime::Install();
-    sim_->SetRunDirectory(roots_.ProgramFolder());
+    NewBackend();
     tvplat::ClearHandlers();
     tvplat::RuntimeStart();
     InitGlobals();
-    BindMainWindowHandlers();
-    BindTimetableDayHandlers();
-    BindSchedulerHandlers();
-    BindPlaybackHandlers();
-    BindSettingsHandlers();
-    BindPlanHandlers();
+    BindProgramHandlers();
     tvdb::SetInternalFaultHandler([](const std::string& m) { tvplat::ShowInternalFaultBox(m); });
     std::filesystem::create_directories(Native(PlanFolder()));
     PutPlanList("默认方案");
@@ -56,11 +62,22 @@ class StartupFixture : public ::testing::Test {
 
   // Builds the window, which runs the start-up.
   void Start() { ASSERT_TRUE(tvplat::LoadStartWindow(MainWindowTemplate())); }
-  // The next start of the program in the same folders: a new backend and fresh variables.
-  void Restart() {
-    tvdb::CloseDatabase(tvdb::TypedValue::Text(PlanPath));
-    sim_ = &tvplat::sim::SimRuntime::Install();
+  // A backend of its own for the next start, in the same folders.
+  void NewBackend() {
+    auto next = std::make_unique<EndCheckingSim>();
+    tvplat::InstallRuntime(next.get());
+    backend_ = std::move(next);
+    sim_ = backend_.get();
     sim_->SetRunDirectory(roots_.ProgramFolder());
+  }
+  // The program's window is closed, which ends it; then it starts again in the same folders.
+  void Restart() {
+    sim_->CloseWindow();
+    tvdb::CloseDatabase(tvdb::TypedValue::Text(PlanPath));
+    // The ended copy's handle named its window in this same process, where the next copy's
+    // window gets the same number; a real next copy runs in another process.
+    std::filesystem::remove(tvplat::ValueStorePath());
+    NewBackend();
     tvplat::RuntimeStart();
     InitGlobals();
     Start();
@@ -107,6 +124,7 @@ class StartupFixture : public ::testing::Test {
   const std::vector<tvplat::sim::BoxCall>& Boxes() const { return sim_->Boxes(); }
 
   tvtest::TestRoots roots_;
+  std::unique_ptr<EndCheckingSim> backend_;
   tvplat::sim::SimRuntime* sim_ = nullptr;
 };
 

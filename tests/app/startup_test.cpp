@@ -196,13 +196,12 @@ TEST_F(StartupDeathTest, RecordFloorAndTheDamageFlagAcrossTwoStarts) {
   Start();
   EXPECT_EQ(tvdb::GetRecordCount(), 280);
   EXPECT_EQ(Config("是否出错", "A"), "0");
-  tvdb::CloseDatabase(tvdb::TypedValue::Text(PlanPath));
+  sim_->CloseWindow();
 
   ASSERT_TRUE(tvplat::WriteFileBytes(plan, PlanOfRecords(279)));
   EXPECT_EXIT(
       {
-        sim_ = &tvplat::sim::SimRuntime::Install();
-        sim_->SetRunDirectory(roots_.ProgramFolder());
+        NewBackend();
         PrintBoxes();
         Start();
         std::exit(9);

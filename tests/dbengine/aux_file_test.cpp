@@ -103,6 +103,7 @@ TEST_F(AuxFile, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
   cut.length = 100;
   ASSERT_EQ(Open(cut, false), DbOk);
   EXPECT_EQ(At(Header(), kAuxBlockCountOffset), 1);
+  EXPECT_EQ(Header().size(), 512u);
   EXPECT_EQ(Store(Pattern(3), 0), 1u);
   EXPECT_EQ(At(Header(), kAuxMagicOffset), static_cast<int32_t>(kAuxMagic));
   EXPECT_EQ(Load(1), Pattern(3));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 #include "data_file_fixture.h"
 #include "dbengine/aux_file_format.h"
 #include "dbengine/collation.h"
+#include "dbengine/database.h"
 #include "dbengine/index_file.h"
 #include "dbengine/index_file_format.h"
 
@@ -232,5 +234,44 @@ inline ParsedIndex ParseIndex(const Bytes& file, const IndexInfo& info) {
     if (seen[n] != 1) fail("page " + std::to_string(n) + (seen[n] ? " used twice" : " lost"));
   return out;
 }
+
+// ---- the model of field writes ----
+
+// What field writes should make of an index that was empty over all-zero records: one entry
+// for each record whose key has changed since, under the collation form of its present key.
+struct ModelIndex {
+  IndexInfo info;
+  std::map<int32_t, Bytes> entries;  // record -> collation form of its entry
+
+  // A field write took record `record` from `before` to `after` (whole records).
+  void Update(const Database& db, int32_t record, const Bytes& before, const Bytes& after) {
+    const int size = static_cast<int>(before.size());
+    Bytes oldKey = RecordKey(db, info, before.data(), size);
+    Bytes newKey = RecordKey(db, info, after.data(), size);
+    Bytes o, n;
+    const uint8_t* of = NormaliseTextKey(oldKey.data(), &o, info);
+    const uint8_t* nf = NormaliseTextKey(newKey.data(), &n, info);
+    if (std::memcmp(of, nf, info.keyLength) != 0) entries[record] = Bytes(nf, nf + info.keyLength);
+  }
+
+  // Empty when the parsed index is sound and holds exactly the model's entries, in order.
+  std::string Mismatch(const ParsedIndex& p) const {
+    if (!p.error.empty()) return p.error;
+    std::vector<std::pair<Bytes, int32_t>> want;
+    for (const auto& [r, k] : entries) want.emplace_back(k, r);
+    std::sort(want.begin(), want.end(), [&](const auto& x, const auto& y) {
+      int c = CompareKeys(x.first.data(), y.first.data(), info);
+      return c != 0 ? c < 0 : x.second < y.second;
+    });
+    if (p.entries.size() != want.size())
+      return std::to_string(p.entries.size()) + " entries, the model has " +
+             std::to_string(want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+      if (p.entries[i].record != want[i].second || p.entries[i].key != want[i].first)
+        return "entry " + std::to_string(i) + " is record " + std::to_string(p.entries[i].record) +
+               ", the model's record " + std::to_string(want[i].second);
+    return "";
+  }
+};
 
 }  // namespace tvdb::fixture

@@ -405,11 +405,6 @@ TEST_F(IndexTree, SeededInsertsAndDeletesMatchTheModel) {
 
 // ---- the model check through field writes ----
 
-struct ModelIndex {
-  IndexInfo info;
-  std::map<int32_t, Bytes> entries;  // record -> collation form of its entry
-};
-
 class IndexModel : public ::testing::Test {
  protected:
   static constexpr int kRecords = 200;
@@ -448,33 +443,14 @@ class IndexModel : public ::testing::Test {
     std::copy_n(value.begin(), std::min<size_t>(value.size(), d.RecordWidth()),
                 after.begin() + d.Offset());
     ASSERT_EQ(WriteFieldData(db, field, value.data(), static_cast<int>(value.size())), DbOk);
-    for (ModelIndex& m : models) {
-      Bytes oldKey = RecordKey(db, m.info, before.data(), kRecordSize);
-      Bytes newKey = RecordKey(db, m.info, after.data(), kRecordSize);
-      Bytes o, n;
-      const uint8_t* of = NormaliseTextKey(oldKey.data(), &o, m.info);
-      const uint8_t* nf = NormaliseTextKey(newKey.data(), &n, m.info);
-      if (std::memcmp(of, nf, m.info.keyLength) != 0)
-        m.entries[record] = Bytes(nf, nf + m.info.keyLength);
-    }
+    for (ModelIndex& m : models) m.Update(db, record, before, after);
   }
 
   // The index file as parsed from disk against the model.
   void Check(int which, const std::string& step) {
     const ModelIndex& m = models[which];
     ParsedIndex p = ParseIndex(ReadWhole(dir.File(which == 0 ? "a.ENX" : "b.ENX")), m.info);
-    ASSERT_EQ(p.error, "") << step;
-    std::vector<std::pair<Bytes, int32_t>> want;
-    for (const auto& [r, k] : m.entries) want.emplace_back(k, r);
-    std::sort(want.begin(), want.end(), [&](const auto& x, const auto& y) {
-      int c = CompareKeys(x.first.data(), y.first.data(), m.info);
-      return c != 0 ? c < 0 : x.second < y.second;
-    });
-    ASSERT_EQ(p.entries.size(), want.size()) << step;
-    for (size_t i = 0; i < want.size(); ++i) {
-      ASSERT_EQ(p.entries[i].record, want[i].second) << step << " entry " << i;
-      ASSERT_EQ(p.entries[i].key, want[i].first) << step << " entry " << i;
-    }
+    ASSERT_EQ(m.Mismatch(p), "") << step;
     maxDepth[which] = std::max(maxDepth[which], p.depth);
   }
 

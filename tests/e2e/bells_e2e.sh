@@ -14,6 +14,7 @@ bells=$build/tests/e2e/e2e_bells
 tool=$build/tests/e2e/e2e_tool
 
 source "$root/tests/e2e/desktop.sh"
+start_window_manager
 fail() {
   echo "e2e: FAIL: $*" >&2
   [ -f "$tmp/program.log" ] && sed 's/^/program: /' "$tmp/program.log" >&2

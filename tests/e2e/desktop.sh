@@ -1,7 +1,8 @@
 # Sourced by the scripts that run the real program: a temporary folder $tmp that holds every
 # root the program may touch, an Xvfb display of its own ($DISPLAY) and trayer as the tray
 # host. Whatever is started goes into pids and is ended on exit. start_window_manager adds
-# openbox, which frames, places and focuses windows as a user's desktop does.
+# openbox, which frames, places and focuses windows as a user's desktop does. fail reports,
+# shows the logs in $tmp and ends the script (a script may define its own after sourcing).
 tmp=$(mktemp -d /tmp/tollvane-XXXXXX)
 pids=()
 cleanup() {
@@ -43,5 +44,11 @@ start_window_manager() {
     sleep 0.1
   done
   echo "desktop: openbox did not start" >&2
+  exit 1
+}
+
+fail() {
+  echo "e2e: FAIL: $*" >&2
+  for log in "$tmp"/*.log; do sed "s|^|$(basename "$log"): |" "$log" >&2; done
   exit 1
 }

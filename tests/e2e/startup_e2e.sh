@@ -17,12 +17,6 @@ tool=$build/tests/e2e/e2e_tool
 
 source "$root/tests/e2e/desktop.sh"
 start_window_manager
-fail() {
-  echo "e2e: FAIL: $*" >&2
-  import -window root "$tmp/fail.png" 2>/dev/null && cp "$tmp/fail.png" "$build/startup_e2e_fail.png"
-  for log in "$tmp"/*.log; do sed "s|^|$(basename "$log"): |" "$log" >&2; done
-  exit 1
-}
 gbk() { printf "$1" | iconv -f UTF-8 -t GBK; }
 
 program=$tmp/program
@@ -123,9 +117,9 @@ echo "e2e: a second copy showed its message, ended with exit code 0 and wrote no
 # 3. The autostart entry with its check box.
 entry="$XDG_CONFIG_HOME/autostart/Tollvane系统V8.8.desktop"
 click_at "$window" "${settings_button[@]}"
-# While the scheduler runs the button asks first; Return answers Yes and stops it.
-question=$(find_window "Tollvane系统 提示您" "$app" 50) || fail "settings: no question while running"
-press_return "$question"
+# The settings page asks first whether to stop the running scheduler: Yes.
+box=$(find_window "Tollvane系统 提示您" "$app" 50) || fail "settings page: no question"
+press_return "$box"
 sleep 0.5
 click_at "$window" "${autostart_box[@]}"
 box=$(find_window "信息：" "$app" 50) || fail "autostart: no message after checking"

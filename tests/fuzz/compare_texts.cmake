@@ -1,0 +1,18 @@
+# cmake -DOURS=prog -DREFERENCE=prog -P compare_texts.cmake: both print the same engine texts.
+execute_process(COMMAND ${OURS} OUTPUT_VARIABLE ours RESULT_VARIABLE ourResult)
+execute_process(COMMAND ${REFERENCE} OUTPUT_VARIABLE reference RESULT_VARIABLE referenceResult)
+if(NOT ourResult EQUAL 0 OR NOT referenceResult EQUAL 0)
+  message(FATAL_ERROR "engine_texts failed: ${ourResult} / ${referenceResult}")
+endif()
+string(REGEX MATCHALL "\n" lines "${reference}")
+list(LENGTH lines count)
+if(count LESS 80)
+  message(FATAL_ERROR "the reference printed only ${count} texts")
+endif()
+if(NOT ours STREQUAL reference)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/texts-ours.txt "${ours}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/texts-reference.txt "${reference}")
+  message(FATAL_ERROR "the texts differ: see texts-ours.txt and texts-reference.txt in "
+                      "${CMAKE_CURRENT_BINARY_DIR}")
+endif()
+message(STATUS "${count} texts are the same bytes")

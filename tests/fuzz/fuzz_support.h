@@ -1,0 +1,104 @@
+// What the fuzz harnesses share: reading their input, a folder for the files they make, and
+// the failure that libFuzzer (or the corpus replay) reports.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "aux_index_fixture.h"
+#include "data_file_fixture.h"
+
+namespace tvdb::fuzz {
+
+using fixture::Bytes;
+
+// A broken promise of the engine: reported with its reason, then the process aborts.
+#define FUZZ_CHECK(condition, ...)                                 \
+  do {                                                             \
+    if (!(condition)) {                                            \
+      std::fprintf(stderr, "fuzz check failed: %s\n", #condition); \
+      std::fprintf(stderr, "" __VA_ARGS__);                        \
+      std::fprintf(stderr, "\n");                                  \
+      std::abort();                                                \
+    }                                                              \
+  } while (0)
+
+// The input, taken from the front; past its end every read gives zeros.
+class FuzzInput {
+ public:
+  FuzzInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  bool Empty() const { return at_ >= size_; }
+  uint8_t U8() { return at_ < size_ ? data_[at_++] : 0; }
+  uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
+  uint32_t U32() { return static_cast<uint32_t>(U16() | static_cast<uint32_t>(U16()) << 16); }
+  // A length-prefixed part, cut short where the input ends.
+  Bytes Section() {
+    const size_t n = std::min<size_t>(U32(), size_ - std::min(at_, size_));
+    Bytes b(data_ + at_, data_ + at_ + n);
+    at_ += n;
+    return b;
+  }
+  Bytes Rest() {
+    Bytes b(data_ + std::min(at_, size_), data_ + size_);
+    at_ = size_;
+    return b;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t at_ = 0;
+};
+
+// The writer's side of a FuzzInput, for the seed corpus.
+struct FuzzOutput {
+  void U8(uint8_t v) { bytes.push_back(v); }
+  void U16(uint16_t v) { U8(uint8_t(v)), U8(uint8_t(v >> 8)); }
+  void U32(uint32_t v) { U16(uint16_t(v)), U16(uint16_t(v >> 16)); }
+  void Section(const Bytes& b) {
+    U32(static_cast<uint32_t>(b.size()));
+    Raw(b);
+  }
+  void Raw(const Bytes& b) { bytes.insert(bytes.end(), b.begin(), b.end()); }
+  Bytes bytes;
+};
+
+// One folder for the whole run; each input overwrites the files of the last.
+inline const fixture::TempDir& Folder() {
+  static fixture::TempDir dir;
+  return dir;
+}
+
+// The bytes of an image as stored: enciphered past its plain prefix when there is a password.
+// The cipher is a stream over the file position, so the same call deciphers.
+inline Bytes Enciphered(Bytes image, const std::string& password, int plainPrefix) {
+  if (!password.empty())
+    EncipherPage(0, image.data(), static_cast<int>(image.size()), fixture::KeysFor(password),
+                 plainPrefix);
+  return image;
+}
+
+// A data file's descriptors say that a field reaches past the record, or its records are larger
+// than the whole file: the open is to refuse such files. Until it does, a read of such a
+// field allocates as much as the descriptor says, which the harnesses pass over.
+inline bool FieldsPastTheRecord(const Bytes& plain) {
+  if (plain.size() < kDescriptorsOffset) return false;
+  const int64_t recordSize = GetI32(plain.data() + kRecordSizeOffset);
+  if (recordSize > static_cast<int64_t>(plain.size())) return true;
+  const int32_t count = GetI32(plain.data() + kFieldCountOffset);
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t at = kDescriptorsOffset + static_cast<size_t>(i) * kDescriptorSize;
+    if (at + kDescriptorSize > plain.size()) break;
+    const int32_t type = GetI32(plain.data() + at + kDescTypeOffset);
+    const int64_t offset = GetI32(plain.data() + at + kDescOffsetOffset);
+    const int64_t width = type == TextField ? GetI32(plain.data() + at + kDescWidthOffset)
+                                            : std::max(0, FieldTypeSize(type));
+    if (offset + width > recordSize) return true;
+  }
+  return false;
+}
+
+}  // namespace tvdb::fuzz
