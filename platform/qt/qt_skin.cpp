@@ -1,6 +1,7 @@
 // The look of units: the window themes as Fusion palettes, background colours, greyed units.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
@@ -70,6 +71,10 @@ void QtRuntime::SetBackColour(UnitId unit, uint32_t colour) {
 
 void QtRuntime::SetXpStyle(int theme) {
   QApplication::setPalette(ThemePalette(theme));
+  // The toolkit tells its widgets of a new application palette only while its own loop runs;
+  // the start-up sets the theme before that, so every widget is told here.
+  QEvent changed(QEvent::ApplicationPaletteChange);
+  for (QWidget* w : QApplication::allWidgets()) QCoreApplication::sendEvent(w, &changed);
 }
 
 }  // namespace tvplat::qt
