@@ -23,6 +23,7 @@ class UnitGrid : public QTableWidget {
 
   // The program's own closes end the edit before they return.
   void CloseOpenEditor() {
+    FlushEditEnd();
     if (!editor) return;
     QWidget* e = editor;
     bool outer = programClose_;
@@ -31,7 +32,14 @@ class UnitGrid : public QTableWidget {
     closeEditor(e, QAbstractItemDelegate::NoHint);
     programClose_ = outer;
   }
+  // An edit's end still to be reported comes before anything else the grid reports.
+  void FlushEditEnd() {
+    if (!endPending_) return;
+    endPending_ = false;
+    DispatchEvent(id_, EventKind::GridEditEnded);
+  }
   void MoveFocusCell(int row, int column) {
+    FlushEditEnd();
     bool outer = programClose_;
     programClose_ = true;
     {
@@ -59,12 +67,14 @@ class UnitGrid : public QTableWidget {
     // The operator's key or click that ended the edit is carried out first: a click on
     // another cell takes the focus from the editor before it moves the focus cell, and the
     // end of the edit may send the focus back.
-    QTimer::singleShot(0, this, [id = id_] { DispatchEvent(id, EventKind::GridEditEnded); });
+    endPending_ = true;
+    QTimer::singleShot(0, this, [this] { FlushEditEnd(); });
   }
 
  private:
   UnitId id_;
   bool programClose_ = false;
+  bool endPending_ = false;
 };
 
 // Line editors for text cells, editable drop-down lists for list columns.
@@ -77,6 +87,7 @@ class GridDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
     int row = index.row() + 1, column = index.column() + 1;
+    grid_->FlushEditEnd();
     grid_->editRow = row;
     grid_->editColumn = column;
     DispatchEvent(id_, EventKind::GridEditBegun);

@@ -192,6 +192,23 @@ TEST_F(QtUnits, AClickThatEndsAnEditLeavesTheFocusWhereTheHandlerPutIt) {
   EXPECT_EQ(tvplat::GetCellData(高级表格1, 1, 1), "09:15:00");
 }
 
+// A double-click on another cell ends the edit before the next one begins, however fast.
+TEST_F(QtUnits, ADoubleClickOnAnotherCellEndsTheEditBeforeTheNextBegins) {
+  DoubleClickCell(1, 1);
+  QTest::keyClicks(EditorKeys(), "07:00:00");
+  seen.clear();
+  QTableWidget* t = Grid();
+  QPoint next = t->visualRect(t->model()->index(1, 0)).center();
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, next);
+  QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, next);
+  Rt().ProcessFor(20);
+  std::vector<EventKind> edits;
+  for (EventKind k : seen)
+    if (k == EventKind::GridEditBegun || k == EventKind::GridEditEnded) edits.push_back(k);
+  EXPECT_EQ(edits, (std::vector<EventKind>{EventKind::GridEditEnded, EventKind::GridEditBegun}));
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 1, 1), "07:00:00");
+}
+
 TEST_F(QtUnits, TheMusicEditorIsAnEditableListOpenedByF4OrAltDown) {
   tvplat::SetCellData(高级表格1, 2, 2, "old.mp3");
   for (auto [key, modifiers] :
