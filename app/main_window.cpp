@@ -1,11 +1,26 @@
 #include "app/main_window.h"
 
+#include "app/plans.h"
+#include "app/program_entry.h"
 #include "app/program_variables.h"
+#include "app/scheduler.h"
+#include "app/settings.h"
+#include "app/timetable_days.h"
 #include "dbengine/commands.h"
+#include "platform/automation.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/files.h"
+#include "platform/ini_file.h"
+#include "platform/message_box.h"
 #include "platform/program.h"
-#include "platform/timer.h"
+#include "platform/skin.h"
+#include "platform/text.h"
+#include "platform/tooltip.h"
 #include "platform/tray.h"
+#include "platform/value_store.h"
 #include "platform/window.h"
+#include "resources/default_plan.h"
 #include "resources/main_window_template.h"
 
 namespace tvapp {
@@ -27,12 +42,104 @@ void BindMainWindowHandlers() {
   BindHandler("OnLabelNotify", [](const EventArgs& e) { OnLabelNotify(e.a, e.b); });
 }
 
-// Stand-in for the start-up until it is built: the first step, the tray icon and the
-// scheduler's timer, so that the window can be hidden and shown and its timer runs.
+namespace {
+
+const char* const kConfigFile = "C:\\daling.ini";
+const char* const kCaptionBase = "Marlovex智能公共广播系统";
+const char* const kPlanCaption = "  当前打铃方案是:";
+constexpr int kPlanRecordFloor = 280;
+
+bool FlagSet(const char* section, const char* key, const char* word) {
+  return tvplat::ReadIniText(ConfigPath, section, key) == word;
+}
+
+int StoredIndex(const char* section, const char* key) {
+  return tvplat::ToInteger(tvplat::ReadIniText(ConfigPath, section, key));
+}
+
+// Steps 9 to 11: the settings read before a missing configuration file is created.
+void RestoreShutdownPlaybackAndPlan() {
+  tvplat::SetComboBoxCurrentIndex(组合框2, StoredIndex("定时关机", "时"));
+  tvplat::SetComboBoxCurrentIndex(组合框3, StoredIndex("定时关机", "分"));
+  tvplat::SetComboBoxCurrentIndex(组合框4, StoredIndex("定时关机", "秒"));
+  tvplat::SetCheckBoxChecked(选择框3, FlagSet("定时关机", "是否", "是"));
+  tvplat::SetCheckBoxChecked(选择框1, FlagSet("目录歌曲随机", "是否", "是"));
+  tvplat::SetCheckBoxChecked(选择框2, FlagSet("单曲播放循环", "是否", "是"));
+  const int plan = StoredIndex("方案选中", "方案");
+  tvplat::SetComboBoxCurrentIndex(组合框1, plan == -1 ? 0 : plan);
+}
+
+// Steps 18 to 22: the plan database of the selected plan, rebuilt when the last start marked
+// it damaged or it is missing; a plan that does not open ends the start.
+void OpenSelectedPlan() {
+  PlanPath = PlanFilePath(tvplat::ComboGetItemText(组合框1, tvplat::ComboBoxCurrentIndex(组合框1)));
+  if (FlagSet("是否出错", "A", "1")) {
+    tvplat::RemoveFile(PlanPath);
+    tvplat::WriteIniText(ConfigPath, "是否出错", "A", "0");
+  }
+  if (!tvplat::FileExists(PlanPath)) {
+    const auto& image = DefaultPlanDatabase();
+    tvplat::WriteFileBytes(PlanPath, std::string(image.begin(), image.end()));
+  }
+  if (!tvdb::OpenDatabase(PlanPath) || tvdb::GetRecordCount() < kPlanRecordFloor) {
+    tvplat::ShowMessageBox(
+        "数据库打开失败！\r\n\r\n 建议：\r\n  1、请重启本软件\r\n  2、查检本用户权限\r\n  "
+        "3、重新安装本系统！",
+        tvplat::kBoxErrorIcon, "Marlovex智能公共广播系统 提示您...");
+    tvplat::WriteIniText(ConfigPath, "是否出错", "A", "1");
+    ServiceExit(0);
+  }
+}
+
+void AddStartupTooltips() {
+  const std::pair<tvplat::UnitId, const char*> tips[] = {
+      {按钮_复制, "复制当前打铃设置"},  {按钮_粘贴, "把当前天设置成目标样式"},
+      {按钮_运行, "程序正在运行中..."}, {按钮_清除, "清除本天的设置数据"},
+      {按钮_保存, "保存设置"},
+  };
+  for (const auto& [button, text] : tips)
+    tvplat::AddTooltip(tvplat::GetUnitHandle(button), text, true, false);
+}
+
+}  // namespace
+
 void OnMainWindowCreated() {
   Volume = 100;
+  tvplat::ComCreateObject(FileSystemInstance, "Scripting.FileSystemObject");
+  tvplat::SetXpStyle(tvplat::kThemeSilver);
+  const int h = tvplat::ReadRegistryInt(tvplat::kRootLocalMachine, "InstallCmd");
+  if (h != 0 && tvplat::IsWindow(h)) {
+    tvplat::ShowMessageBox("Tollvane软件正在运行,请看任务栏!", tvplat::kBoxOk);
+    ServiceExit(0);
+  }
+  tvplat::WriteRegistryValue(tvplat::kRootLocalMachine, "InstallCmd",
+                             tvplat::GetUnitHandle(MainWindow));
+  ConfigPath = kConfigFile;
+  LoadPlanList();
+  RestoreShutdownPlaybackAndPlan();
+  static const char* const kWeekdayNames[] = {"星期日", "星期一", "星期二", "星期三",
+                                              "星期四", "星期五", "星期六"};
+  for (int d = 1; d <= 7; ++d) WeekdayNames(d) = kWeekdayNames[d - 1];
+  SetUpTimetableGrid();
   tvplat::SetTrayIcon(MainWindow, "Tollvane系统");
-  tvplat::SetTimerPeriod(时钟1, 200);
+  ConfigPath = kConfigFile;
+  if (!tvplat::FileExists(ConfigPath)) tvplat::WriteFileBytes(ConfigPath, "[是否出错]\r\nA=0");
+  tvplat::SetComboBoxCurrentIndex(组合框_皮肤, StoredIndex("程序皮肤", "A"));
+  tvplat::SetCheckBoxChecked(选择框_自动启动, FlagSet("自动启动", "A", "1"));
+  OpenSelectedPlan();
+  AddStartupTooltips();
+  const int today = tvplat::GetWeekday(tvplat::GetNow());
+  tvplat::AddButtonState(工具条1, today, tvplat::kButtonChecked);
+  ShownWeekday = today;
+  LoadDay(today);
+  ApplySkin();
+  SetUpMusicList();
+  Running = false;
+  ToggleRunning();
+  tvplat::SetWindowTitle(
+      MainWindow, std::string(kCaptionBase) + kPlanCaption +
+                      tvplat::ComboGetItemText(组合框1, tvplat::ComboBoxCurrentIndex(组合框1)));
+  BaseCaption = tvplat::WindowTitle(MainWindow);
 }
 
 void OnMainWindowResized() {

@@ -1,17 +1,164 @@
 #include "app/playback.h"
 
+#include <string>
+
+#include "app/folder_listing.h"
+#include "app/program_variables.h"
+#include "platform/controls.h"
+#include "platform/media_player.h"
+#include "platform/program.h"
+#include "platform/random.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "resources/main_window_template.h"
+
 namespace tvapp {
+namespace {
 
-void BindPlaybackHandlers() {}
+constexpr int kMarqueeReturnTicks = 10;
+constexpr int kMarqueeStep = 2;
 
-void OnCountdownTick() {}
-void OnFolderStartTick() {}
-void StartFolderPlayback() {}
-void OnFolderWatchTick() {}
-void NextFolderSong() {}
-void OnMarqueeTick() {}
-int DrawRandomPick(int) {
-  return 1;
+void ShowCountdown(const std::string& text) {
+  tvplat::SetUnitCaption(透明标签9, text);
+}
+
+// The countdown reached 0: the bell ends, whatever plays.
+void EndBell() {
+  tvplat::MediaStop(媒体播放1);
+  FolderFiles.Clear();
+  StopTimer(时钟4);
+  StopTimer(时钟7);
+  StopTimer(时钟13);
+  ShowCountdown("");
+}
+
+// A bell whose duration is 0 or less (or has no digits) lasts as long as its piece: it plays
+// once and ends when the player stops, instead of counting down into negative seconds and,
+// with the loop on, never ending. A folder plays its first file only.
+bool OpenEnded() {
+  return RemainingSeconds <= 0;
+}
+
+void OnOpenEndedTick() {
+  if (tvplat::MediaGetState(媒体播放1) == tvplat::kMediaPlaying) {
+    ShowCountdown(CurrentEventName + "----正在播放中...");
+  } else {
+    EndBell();
+  }
+}
+
+void PlayFolderFile(int p, bool random) {
+  const std::string& file = FolderFiles(p);
+  tvplat::MediaOpen(媒体播放1, file);
+  tvplat::MediaPlayFrom(媒体播放1, -1);
+  tvplat::MediaSetVolume(媒体播放1, Volume, Volume);
+  if (random) PreviousPick = p;
+  tvplat::SetWindowTitle(MainWindow, CurrentEventName + "  正在播放  " + file);
+  MarqueeCaption = tvplat::WindowTitle(MainWindow);
+}
+
+// The length of the character at text[i]: the GBK rule, and the four bytes of a GB18030
+// character (a native file name may hold one), so the marquee never shows half of either.
+size_t CharacterLength(const std::string& text, size_t i) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  if (byte(i) >= 0x81 && i + 3 < text.size() && byte(i + 1) >= 0x30 && byte(i + 1) <= 0x39 &&
+      byte(i + 2) >= 0x81 && byte(i + 3) >= 0x30 && byte(i + 3) <= 0x39)
+    return 4;
+  return static_cast<size_t>(tvplat::CharLengthAt(text, i));
+}
+
+// The caption without its first two bytes; a cut inside a character takes the rest of that
+// character too.
+std::string DropLeadingBytes(const std::string& caption, size_t count) {
+  size_t at = 0;
+  while (at < count && at < caption.size()) at += CharacterLength(caption, at);
+  return at < caption.size() ? caption.substr(at) : std::string();
+}
+
+}  // namespace
+
+void BindPlaybackHandlers() {
+  using tvplat::BindHandler;
+  using tvplat::EventArgs;
+  BindHandler("OnCountdownTick", [](const EventArgs&) { OnCountdownTick(); });
+  BindHandler("OnFolderStartTick", [](const EventArgs&) { OnFolderStartTick(); });
+  BindHandler("OnFolderWatchTick", [](const EventArgs&) { OnFolderWatchTick(); });
+  BindHandler("NextFolderSong", [](const EventArgs&) { NextFolderSong(); });
+  BindHandler("OnMarqueeTick", [](const EventArgs&) { OnMarqueeTick(); });
+}
+
+void OnCountdownTick() {
+  if (OpenEnded()) {
+    OnOpenEndedTick();
+    return;
+  }
+  --RemainingSeconds;
+  ShowCountdown(CurrentEventName + "----正在播放中...离播放结束还有" +
+                tvplat::ToText(RemainingSeconds) + "秒");
+  if (RemainingSeconds == 0) {
+    EndBell();
+    return;
+  }
+  if (tvplat::MediaGetState(媒体播放1) != tvplat::kMediaStopped) return;
+  // Between two files of a folder the watcher starts the next one; ending the bell or
+  // replaying LoopFile here would cut the folder short whenever this tick came first.
+  if (tvplat::TimerPeriod(时钟7) != 0) return;
+  if (tvplat::CheckBoxChecked(选择框2)) {
+    tvplat::MediaOpen(媒体播放1, LoopFile);
+    tvplat::MediaPlayFrom(媒体播放1, -1);
+  } else {
+    ShowCountdown("");
+    StopTimer(时钟4);
+    StopTimer(时钟13);
+  }
+}
+
+void OnFolderStartTick() {
+  if (!FolderStartPending) return;
+  StartFolderPlayback();
+  StopTimer(时钟6);
+  FolderStartPending = false;
+}
+
+void StartFolderPlayback() {
+  ListFolderMusic();
+  const int n = FolderFiles.Count();
+  if (n == 0) return;
+  const bool random = tvplat::CheckBoxChecked(选择框1);
+  PlayFolderFile(random ? DrawRandomPick(n) : 1, random);
+  StartTimer(时钟7, kFolderWatchPeriod);
+}
+
+void OnFolderWatchTick() {
+  if (tvplat::TimerPeriod(时钟4) == 0) return;
+  if (tvplat::MediaGetState(媒体播放1) != tvplat::kMediaStopped) return;
+  const int n = FolderFiles.Count();
+  if (n == 0 || OpenEnded()) return;
+  ++FolderIndex;
+  if (FolderIndex > n) FolderIndex = 1;
+  const bool random = tvplat::CheckBoxChecked(选择框1);
+  PlayFolderFile(random ? DrawRandomPick(n) : FolderIndex, random);
+}
+
+void NextFolderSong() {
+  tvplat::MediaStop(媒体播放1);
+}
+
+void OnMarqueeTick() {
+  if (++MarqueeTicks > kMarqueeReturnTicks) {
+    MarqueeTicks = 0;
+    tvplat::SetWindowTitle(MainWindow, MarqueeCaption);
+  }
+  tvplat::SetWindowTitle(MainWindow,
+                         DropLeadingBytes(tvplat::WindowTitle(MainWindow), kMarqueeStep));
+}
+
+int DrawRandomPick(int n) {
+  tvplat::SeedRandom();
+  do {
+    RandomPick = tvplat::RandomBetween(1, n);
+  } while (RandomPick == PreviousPick && n > 1);
+  return RandomPick;
 }
 
 }  // namespace tvapp

@@ -2,6 +2,9 @@
 // caption marquee.
 #pragma once
 
+#include "platform/timer.h"
+#include "platform/units.h"
+
 namespace tvapp {
 
 void BindPlaybackHandlers();
@@ -17,5 +20,18 @@ void OnMarqueeTick();
 // while the draw equals PreviousPick and n > 1. Sets RandomPick and returns it; the caller
 // sets PreviousPick once the file has started.
 int DrawRandomPick(int n);
+
+// The playback timers' periods, and their start and stop as every bell handler writes them.
+constexpr int kCountdownPeriod = 1000;   // 时钟4
+constexpr int kFolderStartPeriod = 200;  // 时钟6
+constexpr int kFolderWatchPeriod = 200;  // 时钟7
+constexpr int kMarqueePeriod = 500;      // 时钟13
+
+inline void StartTimer(tvplat::UnitId timer, int ms) {
+  tvplat::SetTimerPeriod(timer, ms);
+}
+inline void StopTimer(tvplat::UnitId timer) {
+  tvplat::SetTimerPeriod(timer, 0);
+}
 
 }  // namespace tvapp

@@ -1,10 +1,15 @@
 #include "app/program_entry.h"
 
+#include "app/cell_editing.h"
 #include "app/main_window.h"
+#include "app/plans.h"
 #include "app/playback.h"
 #include "app/program_variables.h"
 #include "app/scheduler.h"
+#include "app/settings.h"
 #include "app/timetable_days.h"
+#include "app/try_listen.h"
+#include "app/weekday_toolbar.h"
 #include "dbengine/internal_fault.h"
 #include "platform/message_box.h"
 #include "platform/program.h"
@@ -46,17 +51,27 @@ void ServiceExit(int code) {
   tvplat::EndProcess(code);
 }
 
+void BindProgramHandlers() {
+  BindMainWindowHandlers();
+  BindTimetableDayHandlers();
+  BindSchedulerHandlers();
+  BindPlaybackHandlers();
+  BindSettingsHandlers();
+  BindPlanHandlers();
+  BindCellEditingHandlers();
+  BindWeekdayToolbarHandlers();
+  BindTryListenHandlers();
+}
+
 int ProgramEntry() {
   tvplat::RuntimeStart();
   tvdb::SetInternalFaultHandler(&ShowFault);
   InitGlobals();
   tvplat::SetExitCallback(&FreeGlobals);
-  BindMainWindowHandlers();
-  BindTimetableDayHandlers();
-  BindSchedulerHandlers();
-  BindPlaybackHandlers();
+  BindProgramHandlers();
   if (!tvplat::LoadStartWindow(MainWindowTemplate()))
     tvdb::RaiseInternalFault(0, "载入启动窗口失败");
+  ApplyContactTip();
   tvplat::RunMessageLoop();
   tvplat::RunExitCallback();
   return 0;

@@ -5,6 +5,8 @@ namespace tvapp {
 
 // The process's own entry; returns the exit code of a normal end.
 int ProgramEntry();
+// Binds every handler of the program to the names the window template gives them.
+void BindProgramHandlers();
 // Gives the program arrays their shapes; runs before any window exists.
 void InitGlobals();
 // The exit routine: releases every text, array and the folder-listing object.

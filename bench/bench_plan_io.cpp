@@ -1,9 +1,13 @@
 // Loading and saving one weekday of a plan as the timetable does it (GotoRecord, then 50 rows of
 // four field reads or writes and a SkipRecords), on a plain and on a password-protected plan,
-// beside the same work on SQLite.
+// beside the floor of the plain load (the same system calls from a bare loop) and the same
+// work on SQLite.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -116,6 +120,64 @@ void BM_EngineSaveWeekday(benchmark::State& state) {
   OpenDatabases().CloseAllDatabases();
 }
 BENCHMARK(BM_EngineSaveWeekday)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The system calls of a plain weekday load, from a bare loop: per field read the record's lock
+// byte taken, the file length, the field's bytes, the lock given back; per step the record
+// count read under its own lock byte. Arg 0 asks the length with fstat, arg 1 with lseek (the
+// engine's way); the engine's load divided by arg 1 is its distance from the floor.
+void LockOne(int fd, short type, off_t at) {
+  struct flock fl = {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = at;
+  fl.l_len = 1;
+  fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+void ReadCountFloor(int fd, uint8_t* bytes) {
+  LockOne(fd, F_WRLCK, kRecordCountOffset);
+  benchmark::DoNotOptimize(pread(fd, bytes, 8, kRecordCountOffset));
+  LockOne(fd, F_UNLCK, kRecordCountOffset);
+}
+
+void BM_FloorLoadWeekday(benchmark::State& state) {
+  const bool seekEnd = state.range(0) != 0;
+  const std::string path = TempFolder().path + "/floor.edb";
+  WriteFile(path, tvapp::DefaultPlanDatabase());
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // The share bytes a read-write DenyNone open holds (2^62 + 1 and + 2): the kernel walks the
+  // locks an inode holds on every lock request, so the floor holds them too.
+  LockOne(fd, F_RDLCK, (off_t{1} << 62) + 1);
+  LockOne(fd, F_RDLCK, (off_t{1} << 62) + 2);
+  static constexpr int kOffsets[4] = {tvapp::kTimeOffset, tvapp::kMusicOffset,
+                                      tvapp::kDurationOffset, tvapp::kEventOffset};
+  static constexpr int kWidths[4] = {tvapp::kTimeWidth, tvapp::kMusicWidth, tvapp::kDurationWidth,
+                                     tvapp::kEventWidth};
+  uint8_t bytes[tvapp::kPlanRecordSize];
+  for (auto _ : state) {
+    ReadCountFloor(fd, bytes);
+    for (int r = 0; r < 50; ++r) {
+      const off_t record =
+          tvapp::kPlanDataStart + off_t{kWeekday * 50 - 50 + r} * tvapp::kPlanRecordSize;
+      for (int c = 0; c < 4; ++c) {
+        LockOne(fd, F_WRLCK, record);
+        if (seekEnd) {
+          benchmark::DoNotOptimize(lseek(fd, 0, SEEK_END));
+        } else {
+          struct stat st;
+          benchmark::DoNotOptimize(fstat(fd, &st));
+        }
+        benchmark::DoNotOptimize(pread(fd, bytes, kWidths[c], record + kOffsets[c]));
+        LockOne(fd, F_UNLCK, record);
+      }
+      ReadCountFloor(fd, bytes);
+    }
+  }
+  close(fd);
+  std::remove(path.c_str());
+  state.SetLabel(seekEnd ? "floor, lseek" : "floor, fstat");
+}
+BENCHMARK(BM_FloorLoadWeekday)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The same plan in SQLite: one row per record, the five plan fields.
 sqlite3* OpenSqlitePlan() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dbengine/byte_order.h"
 #include "dbengine/errors.h"
 
 namespace tvdb {
@@ -19,13 +20,6 @@ const Rc4State& Identity() {
     return s;
   }();
   return identity;
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
 }
 
 void Wipe(void* p, size_t n) {
@@ -95,8 +89,102 @@ std::string PasswordDigest(const char* text, int length) {
 
 // Byte x (x >= prefix) is XORed with output byte 36 + x mod 4096 of RC4 keyed with the
 // PageKey of page x div 4096; the page words come from the password's own key stream.
-void EncipherPage(uint64_t position, uint8_t* buffer, int n, const CipherKeySet& keys,
-                  int plainPrefix) {
+PageStreams::PageStreams(const CipherKeySet& keys) : wordStream_(keys.rc4) {
+  std::memcpy(digest_, keys.digest, kDigestChars);
+}
+
+PageStreams::~PageStreams() {
+  Wipe(digest_, sizeof digest_);
+  Wipe(&wordStream_, sizeof wordStream_);
+  if (!words_.empty()) Wipe(words_.data(), words_.size() * sizeof words_[0]);
+  Wipe(pages_, sizeof pages_);
+}
+
+namespace {
+
+constexpr int kPageWordSize = 4;
+constexpr int kPageKeySize = kPageWordSize + kDigestChars + kPageWordSize;
+constexpr int kPageStreamSkip = 36;  // output bytes of a page stream before its byte 0
+// Page words kept at most (a 16 GiB file); the words of pages beyond are made when asked.
+constexpr size_t kMaxKeptWords = size_t{1} << 22;
+
+uint32_t NextWord(Rc4State& stream) {
+  uint8_t w[kPageWordSize] = {};
+  Rc4Xor(stream, w, kPageWordSize);
+  const uint32_t word = LoadValue<uint32_t>(w);
+  Wipe(w, sizeof w);
+  return word;
+}
+
+void SkipLong(Rc4State& stream, uint64_t n) {
+  while (n > 0) {
+    const int step = n > (1u << 30) ? (1 << 30) : static_cast<int>(n);
+    Rc4Skip(stream, step);
+    n -= static_cast<uint64_t>(step);
+  }
+}
+
+}  // namespace
+
+uint32_t PageStreams::PageWord(uint64_t page) {
+  if (words_.size() <= page && words_.size() < kMaxKeptWords) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(page + 1, kMaxKeptWords));
+    if (want > words_.capacity()) {
+      // Grown by hand, so that the words never stay behind in freed memory.
+      std::vector<uint32_t> grown;
+      grown.reserve(std::max(want, 2 * words_.capacity()));
+      grown.insert(grown.end(), words_.begin(), words_.end());
+      if (!words_.empty()) Wipe(words_.data(), words_.size() * sizeof words_[0]);
+      words_.swap(grown);
+    }
+    while (words_.size() < want) words_.push_back(NextWord(wordStream_));
+  }
+  if (page < words_.size()) return words_[static_cast<size_t>(page)];
+  Rc4State far = wordStream_;
+  SkipLong(far, kPageWordSize * (page - words_.size()));
+  const uint32_t word = NextWord(far);
+  Wipe(&far, sizeof far);
+  return word;
+}
+
+PageStreams::Page& PageStreams::PageFor(uint64_t page) {
+  Page* slot = &pages_[0];
+  for (Page& p : pages_) {
+    if (p.lastUse != 0 && p.number == page) {
+      p.lastUse = ++uses_;
+      return p;
+    }
+    if (p.lastUse < slot->lastUse) slot = &p;
+  }
+  const uint32_t word = PageWord(page);
+  uint8_t key[kPageKeySize];
+  StoreValue(key, word);
+  std::memcpy(key + kPageWordSize, digest_, kDigestChars);
+  StoreValue(key + kPageWordSize + kDigestChars, static_cast<uint32_t>(page) ^ word);
+  slot->number = page;
+  slot->lastUse = ++uses_;
+  slot->start = Rc4Schedule(key, kPageKeySize);
+  Rc4Skip(slot->start, kPageStreamSkip);
+  slot->cursor = slot->start;
+  slot->cursorAt = 0;
+  Wipe(key, sizeof key);
+  return *slot;
+}
+
+// A page stream only runs forward: from where the last operation on the page ended, or from
+// the page's start when the bytes lie before that.
+void PageStreams::XorWithin(uint64_t page, int offset, uint8_t* buffer, int n) {
+  Page& p = PageFor(page);
+  if (offset < p.cursorAt) {
+    p.cursor = p.start;
+    p.cursorAt = 0;
+  }
+  Rc4Skip(p.cursor, offset - p.cursorAt);
+  Rc4Xor(p.cursor, buffer, n);
+  p.cursorAt = offset + n;
+}
+
+void PageStreams::Apply(uint64_t position, uint8_t* buffer, int n, int plainPrefix) {
   if (n <= 0) return;
   const uint64_t prefix = plainPrefix < 0 ? 0 : static_cast<uint64_t>(plainPrefix);
   if (position < prefix) {
@@ -106,39 +194,19 @@ void EncipherPage(uint64_t position, uint8_t* buffer, int n, const CipherKeySet&
     n -= static_cast<int>(skip);
     position = prefix;
   }
-  const uint64_t firstPage = position / kCipherPageSize;
-  const int offset = static_cast<int>(position % kCipherPageSize);
-
-  Rc4State w = keys.rc4;
-  for (uint64_t left = 4 * firstPage; left > 0;) {
-    const int step = left > (1u << 30) ? (1 << 30) : static_cast<int>(left);
-    Rc4Skip(w, step);
-    left -= static_cast<uint64_t>(step);
-  }
-  const int words = n / kCipherPageSize + 2;
-  std::vector<uint8_t> pageWords(static_cast<size_t>(words) * 4, 0);
-  Rc4Xor(w, pageWords.data(), words * 4);
-
-  uint8_t pageKey[40];
-  std::memcpy(pageKey + 4, keys.digest, kDigestChars);
-  int done = 0;
-  for (int q = 0; done < n; ++q) {
-    const uint32_t page = static_cast<uint32_t>(firstPage + static_cast<uint64_t>(q));
-    const uint8_t* wp = pageWords.data() + 4 * q;
-    const uint32_t word =
-        wp[0] | (wp[1] << 8) | (wp[2] << 16) | (static_cast<uint32_t>(wp[3]) << 24);
-    PutLe32(pageKey, word);
-    PutLe32(pageKey + 36, page ^ word);
-    Rc4State pw = Rc4Schedule(pageKey, 40);
-    const int start = q == 0 ? offset : 0;
-    Rc4Skip(pw, 36 + start);
-    const int take = std::min(kCipherPageSize - start, n - done);
-    Rc4Xor(pw, buffer + done, take);
+  for (int done = 0; done < n;) {
+    const uint64_t at = position + static_cast<uint64_t>(done);
+    const int offset = static_cast<int>(at % kCipherPageSize);
+    const int take = std::min(kCipherPageSize - offset, n - done);
+    XorWithin(at / kCipherPageSize, offset, buffer + done, take);
     done += take;
-    Wipe(&pw, sizeof pw);
   }
-  Wipe(pageKey, sizeof pageKey);
-  Wipe(&w, sizeof w);
+}
+
+void EncipherPage(uint64_t position, uint8_t* buffer, int n, const CipherKeySet& keys,
+                  int plainPrefix) {
+  PageStreams streams(keys);
+  streams.Apply(position, buffer, n, plainPrefix);
 }
 
 CipherKeySet KeySetFor(const std::string& password) {
@@ -153,20 +221,32 @@ CipherKeySet KeySetFor(const std::string& password) {
 }
 
 CipherFile::~CipherFile() {
+  streams_.reset();
   Wipe(&keys_, sizeof keys_);
 }
 
 void CipherFile::SetPassword(const std::string& password, int prefix) {
   prefix_ = prefix < 0 ? 0 : prefix;
+  streams_.reset();
   Wipe(&keys_, sizeof keys_);
   keys_ = KeySetFor(password);
+}
+
+void CipherFile::Close() {
+  streams_.reset();
+  EngineFile::Close();
+}
+
+PageStreams& CipherFile::Streams() {
+  if (!streams_) streams_ = std::make_unique<PageStreams>(keys_);
+  return *streams_;
 }
 
 int CipherFile::Read(void* buffer, int n, int* got) {
   if (keys_.Empty()) return RawRead(buffer, n, got);
   const uint64_t at = GetPosition();
   const int result = RawRead(buffer, n, got);
-  EncipherPage(at, static_cast<uint8_t*>(buffer), *got, keys_, prefix_);
+  Streams().Apply(at, static_cast<uint8_t*>(buffer), *got, prefix_);
   return result;
 }
 
@@ -175,7 +255,7 @@ int CipherFile::Write(const void* buffer, int n) {
   if (n <= 0) return 0;
   std::vector<uint8_t> copy(static_cast<const uint8_t*>(buffer),
                             static_cast<const uint8_t*>(buffer) + n);
-  EncipherPage(GetPosition(), copy.data(), n, keys_, prefix_);
+  Streams().Apply(GetPosition(), copy.data(), n, prefix_);
   const int result = RawWrite(copy.data(), n);
   Wipe(copy.data(), copy.size());
   return result;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "dbengine/engine_file.h"
 
@@ -33,7 +35,42 @@ std::string PasswordDigest(const char* text, int length);
 // The key set of a password: its RC4 schedule and digest; the empty set for no password.
 CipherKeySet KeySetFor(const std::string& password);
 
-// Enciphers or deciphers (the same operation) n bytes that lie at a file position.
+// What the cipher derives from a key set, kept so that bytes cost the same at any offset: the
+// page words (the password's own stream, generated as far as the furthest page used and
+// resumable from there) and, for the pages used last, the page stream at the page's first
+// byte and where the last operation left it. Holds key material: wiped by Reset and at the end.
+class PageStreams {
+ public:
+  explicit PageStreams(const CipherKeySet& keys);
+  ~PageStreams();
+  PageStreams(const PageStreams&) = delete;
+  PageStreams& operator=(const PageStreams&) = delete;
+
+  // Enciphers or deciphers (the same operation) n bytes that lie at a file position.
+  void Apply(uint64_t position, uint8_t* buffer, int n, int plainPrefix);
+
+ private:
+  static constexpr int kCachedPages = 8;
+  struct Page {
+    uint64_t number = 0;
+    uint64_t lastUse = 0;  // 0: the slot is free
+    Rc4State start;        // the page stream at the page's byte 0
+    Rc4State cursor;       // the page stream at byte cursorAt
+    int cursorAt = 0;
+  };
+
+  uint32_t PageWord(uint64_t page);
+  Page& PageFor(uint64_t page);
+  void XorWithin(uint64_t page, int offset, uint8_t* buffer, int n);
+
+  char digest_[kDigestChars];
+  Rc4State wordStream_;  // the password stream after the last word in words_
+  std::vector<uint32_t> words_;
+  Page pages_[kCachedPages];
+  uint64_t uses_ = 0;
+};
+
+// Enciphers or deciphers n bytes that lie at a file position, from the keys alone.
 void EncipherPage(uint64_t position, uint8_t* buffer, int n, const CipherKeySet& keys,
                   int plainPrefix);
 
@@ -47,11 +84,16 @@ class CipherFile : public EngineFile {
 
   int Read(void* buffer, int n, int* got) override;  // CipherRead
   int Write(const void* buffer, int n) override;     // CipherWrite
+  // Also forgets what the cipher derived while the file was open.
+  void Close() override;
 
  private:
+  PageStreams& Streams();
+
   int prefix_ = 0;
   // Reads and writes always use the same key set.
   CipherKeySet keys_;
+  std::unique_ptr<PageStreams> streams_;  // made at the first enciphered read or write
 };
 
 }  // namespace tvdb

@@ -7,6 +7,7 @@
 #include "dbengine/data_file_format.h"
 #include "dbengine/index_file.h"
 #include "dbengine/sort_code_table.h"
+#include "platform/gbk_scan.h"
 
 namespace tvdb {
 
@@ -108,7 +109,7 @@ void FoldText(const uint8_t* in, uint8_t* out, int n, int32_t mode, int32_t flag
       }
     }
     if ((flags & kCollateIgnoreCase) && k >= 'a' && k <= 'z') k -= 0x20;
-    if (pinyin && k >= 0x80 && i + 1 < n) {
+    if (pinyin && tvplat::IsGbkLeadByte(k) && i + 1 < n) {
       uint8_t t = in[i + 1];
       uint16_t code = SortCodeOf(k, t);
       if (code != 0) {
@@ -127,7 +128,7 @@ void FoldText(const uint8_t* in, uint8_t* out, int n, int32_t mode, int32_t flag
       continue;
     }
     out[o++] = k;
-    if (k >= 0x80) {
+    if (tvplat::IsGbkLeadByte(k)) {
       if (i == n - 1) break;
       out[o++] = in[i + 1];  // a trail byte is never folded
       i += 2;

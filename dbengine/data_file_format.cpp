@@ -32,10 +32,8 @@ int FieldTypeSize(int type) {
 
 DatabaseHeader DatabaseHeader::Fresh() {
   DatabaseHeader h;
-  const uint32_t magic = kPlainMagic;
-  const int32_t version = kFormatVersion;
-  std::memcpy(h.bytes + kMagicOffset, &magic, 4);
-  std::memcpy(h.bytes + kVersionOffset, &version, 4);
+  StoreValue(h.bytes + kMagicOffset, kPlainMagic);
+  PutI32(h.bytes + kVersionOffset, kFormatVersion);
   return h;
 }
 

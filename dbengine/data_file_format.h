@@ -56,6 +56,9 @@ enum FieldType : int32_t {
   MemoField = 12,
 };
 
+// A memo or byte-set field holds the number of the first block of its value's chain.
+constexpr int kChainLinkSize = 4;
+
 // Width in the record: 0 for TextField (the descriptor's width), -1 for an unknown type.
 int FieldTypeSize(int type);
 

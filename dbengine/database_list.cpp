@@ -1,6 +1,7 @@
 #include "dbengine/database_list.h"
 
 #include "dbengine/engine_file.h"
+#include "dbengine/full_path.h"
 #include "dbengine/names.h"
 #include "dbengine/records.h"
 

@@ -9,9 +9,6 @@
 
 namespace tvdb {
 
-// Longest full path a database may have (a 260-byte buffer with its NUL).
-constexpr size_t kMaxFullPath = 259;
-
 class DatabaseList {
  public:
   DatabaseList() = default;

@@ -11,8 +11,6 @@
 namespace tvdb {
 namespace {
 
-constexpr int kPromptTries = 3;
-
 // The header and the descriptor table are read straight into these.
 static_assert(sizeof(DatabaseHeader) == kHeaderSize);
 static_assert(sizeof(FieldDescriptor) == kDescriptorSize);
@@ -131,10 +129,10 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
 
   // 9. Field count and descriptors.
   if (file.Seek(kFieldCountOffset) != 0) return DbErrOpenFailed;
-  uint8_t countBytes[4] = {};
-  rc = ReadBlock(file, countBytes, 4, DbErrNotDatabase);
+  uint8_t countBytes[sizeof(int32_t)] = {};
+  rc = ReadBlock(file, countBytes, sizeof countBytes, DbErrNotDatabase);
   if (rc == DbErrOpenFailed) return rc;
-  std::memcpy(&work.fieldCount, countBytes, 4);
+  work.fieldCount = GetI32(countBytes);
   if ((rc = CheckFieldCount(rc == DbOk, work.fieldCount)) != DbOk) return rc;
   uint64_t length = 0;
   if (file.GetLength(&length) != 0) return DbErrOpenFailed;
@@ -157,7 +155,7 @@ DbErrorCode RunOpenSteps(OpenWork& work, const std::string& path, bool prompt, b
     if (readOnly) return DbErrFileSize;
     const int32_t n = static_cast<int32_t>(wholeRecords);  // below the header's int32 count
     work.header.SetRecordCount(n);
-    if (file.Seek(kRecordCountOffset) != 0 || file.Write(&n, 4) != 0) return DbErrOpenFailed;
+    if (file.Seek(kRecordCountOffset) != 0 || file.Write(&n, sizeof n) != 0) return DbErrOpenFailed;
   }
   if (!readOnly) {
     const uint64_t wanted = static_cast<uint64_t>(dataStart) +

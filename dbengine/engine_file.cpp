@@ -37,13 +37,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <ctime>
 #include <vector>
 
 #include "dbengine/errors.h"
+#include "dbengine/full_path.h"
 #include "platform/native_path.h"
 
 namespace tvdb {
@@ -121,65 +121,6 @@ int TakeShareBytes(int fd, bool writableFd, FileAccess access, FileShare share) 
     OfdLock(fd, F_UNLCK, kAccessReadByte, kDenyWriteByte - kAccessReadByte + 1, false);
   OfdLock(fd, F_UNLCK, kGateByte, 1, false);
   return result;
-}
-
-std::string AbsolutePathText(const std::string& path);
-std::string CutToFullPathLength(std::string full);
-
-bool IsDrivePath(const std::string& p) {
-  return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
-}
-
-bool IsSep(char c) {
-  return c == '/' || c == '\\';
-}
-
-// Drops "." components, resolves ".." against the component before it and drops empty
-// components, under the GBK rule (a '\' that is the second byte of a character stays).
-std::string Normalise(const std::string& path) {
-  size_t rootEnd = 0;
-  if (IsDrivePath(path)) rootEnd = 2;
-  while (rootEnd < path.size() && IsSep(path[rootEnd])) ++rootEnd;
-  const std::string root = path.substr(0, rootEnd);
-  struct Part {
-    char sep;
-    std::string text;
-  };
-  std::vector<Part> parts;
-  char sep = 0;
-  std::string current;
-  auto flush = [&] {
-    if (current == "." || current.empty()) {
-    } else if (current == ".." && !parts.empty() && parts.back().text != "..") {
-      parts.pop_back();
-    } else if (current == ".." && !root.empty()) {
-      // above the root: stays at the root
-    } else {
-      parts.push_back({sep, current});
-    }
-    current.clear();
-  };
-  for (size_t i = rootEnd; i < path.size();) {
-    const unsigned char b = static_cast<unsigned char>(path[i]);
-    if (b >= 0x80 && i + 1 < path.size()) {
-      current.append(path, i, 2);
-      i += 2;
-    } else if (IsSep(path[i])) {
-      flush();
-      sep = path[i];
-      ++i;
-    } else {
-      current.push_back(path[i]);
-      ++i;
-    }
-  }
-  flush();
-  std::string out = root;
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out.push_back(parts[k].sep ? parts[k].sep : '/');
-    out += parts[k].text;
-  }
-  return out;
 }
 
 }  // namespace
@@ -289,11 +230,13 @@ int EngineFile::Seek(uint64_t position) {
   return 0;
 }
 
+// Every read and write names its position (pread, pwrite), so the descriptor's own offset is
+// free to serve here: lseek answers the length for less than fstat.
 int EngineFile::GetLength(uint64_t* length) const {
   if (fd_ < 0) return CauseInvalidFile;
-  struct stat st;
-  if (fstat(fd_, &st) != 0) return FileCauseFromErrno(errno);
-  *length = static_cast<uint64_t>(st.st_size);
+  const off_t end = lseek(fd_, 0, SEEK_END);
+  if (end < 0) return FileCauseFromErrno(errno);
+  *length = static_cast<uint64_t>(end);
   return 0;
 }
 
@@ -394,50 +337,6 @@ int EngineFile::UnlockRange(uint64_t position, uint64_t count) {
   if (e == 0) return 0;
   if (NoLockSupport(e)) return kLockingNotSupported;
   return FileCauseFromErrno(e);
-}
-
-namespace {
-
-// Absolute against the current folder, "." and ".." resolved lexically (as the platform the
-// format comes from does: "x/.." needs no folder x). A path that starts with a separator or
-// a drive letter is already absolute.
-std::string AbsolutePathText(const std::string& path) {
-  std::string full;
-  if (!path.empty() && (IsSep(path[0]) || IsDrivePath(path))) {
-    full = path;
-  } else {
-    std::string cwd;
-    std::vector<char> buffer(4096);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr && errno == ERANGE)
-      buffer.resize(buffer.size() * 2);
-    cwd = tvplat::SystemText(buffer.data());
-    full = cwd;
-    if (full.empty() || !IsSep(full.back())) full.push_back('/');
-    full += path;
-  }
-  return Normalise(full);
-}
-
-// At most 259 bytes (a buffer of 260 with its NUL), cut only between characters.
-std::string CutToFullPathLength(std::string full) {
-  constexpr size_t kMax = 259;
-  if (full.size() > kMax) {
-    size_t cut = 0;
-    for (size_t i = 0; i < kMax;) {
-      const size_t step = static_cast<unsigned char>(full[i]) >= 0x80 ? 2 : 1;
-      if (i + step > kMax) break;
-      i += step;
-      cut = i;
-    }
-    full.resize(cut);
-  }
-  return full;
-}
-
-}  // namespace
-
-std::string FullPathText(const std::string& path) {
-  return CutToFullPathLength(AbsolutePathText(path));
 }
 
 uint32_t TickCount() {

@@ -24,7 +24,7 @@ class EngineFile {
   // Never creates the file. path is a system path text (GBK).
   int Open(const std::string& path, FileAccess access, FileShare share);
   bool IsOpen() const { return fd_ >= 0; }
-  void Close();
+  virtual void Close();
 
   int Seek(uint64_t position);
   uint64_t GetPosition() const { return position_; }
@@ -62,9 +62,6 @@ void SetFileFaultHook(FileFaultHook hook);
 
 // Sorts an errno value into a FileFailureCause.
 int FileCauseFromErrno(int error);
-
-// A relative path text made absolute against the current folder (at most 260 bytes kept).
-std::string FullPathText(const std::string& path);
 
 // Millisecond tick counter that wraps as an unsigned 32-bit value, and a sleep.
 uint32_t TickCount();

@@ -32,13 +32,35 @@ void RetryPause() {
   SleepMilliseconds(20 + static_cast<int>(TickCount() % 20));
 }
 
+namespace {
+
+// The clock of one waiting operation starts at its first conflict, so an open or a lock that
+// succeeds at once reads no clock.
+class RetryClock {
+ public:
+  bool ShouldRetry(int cause) {
+    if (!IsSharingOrLockViolation(cause) || LockWaitTime == 0) return false;
+    if (!started_) {
+      start_ = TickCount();
+      started_ = true;
+    }
+    return ShouldRetryLock(cause, start_);
+  }
+
+ private:
+  bool started_ = false;
+  uint32_t start_ = 0;
+};
+
+}  // namespace
+
 DbErrorCode OpenWithRetry(EngineFile& file, const std::string& path, FileAccess access,
                           FileShare share) {
-  const uint32_t start = TickCount();
+  RetryClock clock;
   for (;;) {
     const int cause = file.Open(path, access, share);
     if (cause == 0) return DbOk;
-    if (ShouldRetryLock(cause, start)) {
+    if (clock.ShouldRetry(cause)) {
       RetryPause();
       continue;
     }
@@ -47,7 +69,7 @@ DbErrorCode OpenWithRetry(EngineFile& file, const std::string& path, FileAccess 
 }
 
 DbErrorCode LockByte(EngineFile& file, int32_t offset, bool lock) {
-  const uint32_t start = TickCount();
+  RetryClock clock;
   const uint64_t position = offset == kWholeFile ? kWholeFileStart : static_cast<uint32_t>(offset);
   const uint64_t count = offset == kWholeFile ? kWholeFileLength : 1;
   for (;;) {
@@ -55,7 +77,7 @@ DbErrorCode LockByte(EngineFile& file, int32_t offset, bool lock) {
     if (cause == 0) return DbOk;
     if (cause == kLockingNotSupported) return DbOk;  // counts as done
     if (cause == kNotAFileFailure) return lock ? DbErrLockFailed : DbErrUnlockFailed;
-    if (lock && ShouldRetryLock(cause, start)) {
+    if (lock && clock.ShouldRetry(cause)) {
       RetryPause();
       continue;
     }

@@ -1,11 +1,12 @@
 #include "dbengine/names.h"
 
+#include "platform/gbk_scan.h"
+
 namespace tvdb {
 namespace {
 
-// Walks the text under the GBK rule (a byte of 0x80 or above takes the next byte with it,
-// unless that byte ends the text) up to its NUL, calling hit(index) for each single-byte
-// character that matches.
+// Walks the text under the GBK rule up to its NUL, calling hit(index) for each single-byte
+// character that matches; a lead byte without its second byte ends the walk.
 template <typename Match, typename Hit>
 void Scan(const std::string& text, Match match, Hit hit) {
   const size_t n = text.size();
@@ -13,8 +14,8 @@ void Scan(const std::string& text, Match match, Hit hit) {
   while (i < n) {
     const unsigned char b = static_cast<unsigned char>(text[i]);
     if (b == 0) return;
-    if (b >= 0x80) {
-      if (i + 1 >= n || text[i + 1] == 0) return;
+    if (tvplat::IsGbkLeadByte(b)) {
+      if (tvplat::GbkCharLength(text.data(), n, i) != 2) return;
       i += 2;
       continue;
     }
@@ -111,8 +112,8 @@ bool IsFullWidthLetter(unsigned char lead, unsigned char trail) {
 int NameCharClass(const std::string& text, size_t position) {
   if (position >= text.size()) return -1;
   const unsigned char l = static_cast<unsigned char>(text[position]);
-  if (l >= 0x80) {
-    if (position + 1 >= text.size() || text[position + 1] == 0) return -1;
+  if (tvplat::IsGbkLeadByte(l)) {
+    if (tvplat::GbkCharLength(text.data(), text.size(), position) != 2) return -1;
     const unsigned char t = static_cast<unsigned char>(text[position + 1]);
     bool ok = false;
     if (l >= 0x81 && l <= 0xA0)

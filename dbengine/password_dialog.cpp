@@ -34,7 +34,8 @@ PasswordDialogTexts PasswordDialog::Texts() const {
   t.cancel = "取消(&C)";
   if (tryCounter > 0) {
     char buffer[100];
-    std::snprintf(buffer, sizeof buffer, "密码错误，您还有 %d 次重新输入的机会。", 3 - tryCounter);
+    std::snprintf(buffer, sizeof buffer, "密码错误，您还有 %d 次重新输入的机会。",
+                  kPromptTries - tryCounter);
     t.message = buffer;
   }
   return t;

@@ -6,6 +6,9 @@
 
 namespace tvdb {
 
+// Showings of the prompt an open allows before it gives up.
+constexpr int kPromptTries = 3;
+
 struct PasswordDialogTexts {
   std::string title;    // "密码输入"
   std::string prompt;   // "请输入数据库访问密码："

@@ -10,6 +10,7 @@
 #include "dbengine/database.h"
 #include "dbengine/index_file.h"
 #include "dbengine/locks.h"
+#include "platform/gbk_scan.h"
 
 namespace tvdb {
 namespace {
@@ -130,13 +131,10 @@ bool NamesEqualIgnoringCase(const std::string& a, const std::string& b) {
   for (size_t i = 0; i < a.size(); ++i) {
     const auto ca = static_cast<unsigned char>(a[i]);
     const auto cb = static_cast<unsigned char>(b[i]);
-    if (ca >= 0x80) {
+    if (tvplat::GbkCharLength(a.data(), a.size(), i) == 2) {
       // A double-byte character compares as a whole: its second byte is never folded.
-      if (ca != cb) return false;
-      if (i + 1 < a.size()) {
-        ++i;
-        if (a[i] != b[i]) return false;
-      }
+      if (ca != cb || a[i + 1] != b[i + 1]) return false;
+      ++i;
       continue;
     }
     auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
@@ -268,10 +266,10 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
         case MemoField:
         case ByteSetField: {
           if (!database.auxFile) return DbErrWriteField;
-          uint8_t stored[4];
+          uint8_t stored[kChainLinkSize];
           if ((cause = file.Seek(static_cast<uint64_t>(offset))) != 0)
             return FileErrorOr(cause, DbErrWriteField);
-          if (!ReadExact(file, stored, 4)) return DbErrReadField;
+          if (!ReadExact(file, stored, kChainLinkSize)) return DbErrReadField;
           int valueLength = length;
           if (descriptor.Type() == MemoField)
             valueLength = static_cast<int>(std::find(data, data + length, 0) - data);

@@ -1,6 +1,8 @@
 #include "dbengine/typed_value.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -181,17 +183,25 @@ std::vector<uint8_t> ValueBytes(const TypedValue& v) {
 double FloatToDouble(float value) {
   const double x = value;
   if (x == 0 || !std::isfinite(x)) return x;
-  // A float's exact decimal expansion has at most 112 significant digits; "%.119e" prints all
-  // of them, so its first seven digits are exact. (Index 1 is the locale's decimal point.)
+  // A float's exact decimal expansion has at most 112 significant digits; 119 digits after the
+  // point print all of them, so its first seven digits are exact. The conversions are those of
+  // the C locale whatever the process locale is (the GUI sets it from the environment).
   char exact[160];
-  std::snprintf(exact, sizeof exact, "%.119e", std::fabs(x));
+  const auto printed =
+      std::to_chars(exact, exact + sizeof exact, std::fabs(x), std::chars_format::scientific, 119);
   long digits = exact[0] - '0';
   for (int k = 2; k <= 6; ++k) digits = digits * 10 + (exact[k] - '0');
   if (exact[7] >= '5') ++digits;  // halves away from zero
-  const int exponent = std::atoi(std::strchr(exact, 'e') + 1);
+  int exponent = 0;
+  const char* e = std::find(exact, printed.ptr, 'e') + 1;
+  std::from_chars(*e == '+' ? e + 1 : e, printed.ptr, exponent);
   char decimal[32];
-  std::snprintf(decimal, sizeof decimal, "%lde%d", digits, exponent - 5);
-  return std::copysign(std::strtod(decimal, nullptr), x);
+  char* end = std::to_chars(decimal, decimal + sizeof decimal, digits).ptr;
+  *end++ = 'e';
+  end = std::to_chars(end, decimal + sizeof decimal, exponent - 5).ptr;
+  double rounded = 0;
+  std::from_chars(decimal, end, rounded);
+  return std::copysign(rounded, x);
 }
 
 int32_t NumericToInt(const TypedValue& v) {

@@ -3,7 +3,8 @@
 //
 // The in-place editor of a data cell raises GridEditBegun when it opens. It closes when it
 // loses the focus (the focus cell moves, FocusUnit, a message box opens): it stores its text
-// into the cell and raises GridEditEnded before the call that moved the focus returns; a
+// into the cell and raises GridEditEnded before the call that moved the focus returns, the
+// focus cell already moved, so that the handler may move it back; a
 // cancelled edit raises GridEditEnded with the cell unchanged. Choosing an item of a
 // drop-down-list column puts the item into the still open editor and raises
 // GridListItemChosen (row, column, item) while the cell still holds its old text.

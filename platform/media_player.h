@@ -20,7 +20,8 @@ class MediaDevice {
   virtual ~MediaDevice() = default;
   // Closes what was open and opens the piece at its beginning; false when it cannot.
   virtual bool Open(const std::string& nativePath) = 0;
-  // Plays from the current position and returns at once.
+  // Plays from the current position and returns at once; a piece that ran to its end plays
+  // again from its beginning.
   virtual bool Play() = 0;
   // Stops and rewinds.
   virtual bool Stop() = 0;

@@ -1,6 +1,7 @@
 #include "platform/native_path.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -55,7 +56,7 @@ std::string DriveRoot(char letter) {
   if (const char* v = std::getenv(var.c_str()); v && *v) {
     root = v;
   } else if (letter == 'C') {
-    root = EnvOr("XDG_CONFIG_HOME", Home() + "/.config") + "/tollvane";
+    root = ProgramConfigFolder();
   } else {
     root = EnvOr("XDG_DATA_HOME", Home() + "/.local/share") + "/tollvane/drive-" +
            static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
@@ -64,14 +65,42 @@ std::string DriveRoot(char letter) {
   return root;
 }
 
+bool HasDriveLetter(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
 }  // namespace
+
+std::string UserConfigHome() {
+  return EnvOr("XDG_CONFIG_HOME", Home() + "/.config");
+}
+
+std::string ProgramConfigFolder() {
+  return UserConfigHome() + "/tollvane";
+}
+
+bool MakeNativeFolders(const std::string& folder) {
+  for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EnsureDriveRoot(const std::string& systemPath) {
+  if (!HasDriveLetter(systemPath)) return true;
+  return MakeNativeFolders(
+      DriveRoot(static_cast<char>(std::toupper(static_cast<unsigned char>(systemPath[0])))));
+}
 
 std::string NativePath(const std::string& systemPath) {
   // Convert first: in GBK a '\' can be the second byte of a character, in UTF-8 it cannot.
   std::string path = Utf8FromSystem(systemPath);
   for (char& c : path)
     if (c == '\\') c = '/';
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+  if (HasDriveLetter(path)) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     std::string rest = path.substr(2);
     std::string root = DriveRoot(letter);

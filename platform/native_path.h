@@ -10,6 +10,18 @@ namespace tvplat {
 // $TOLLVANE_DRIVE_X when set, else C is $XDG_CONFIG_HOME/tollvane (~/.config/tollvane) and
 // every other letter $XDG_DATA_HOME/tollvane/drive-x.
 std::string NativePath(const std::string& systemPath);
+// The user's configuration folder: $XDG_CONFIG_HOME, by default ~/.config (native).
+std::string UserConfigHome();
+// The program's folder in the user's configuration: $XDG_CONFIG_HOME/tollvane, by default
+// ~/.config/tollvane (native).
+std::string ProgramConfigFolder();
+// Creates the native folder and the missing folders above it, each with mode 0700; true when
+// the folder exists afterwards.
+bool MakeNativeFolders(const std::string& folder);
+// When the path starts with a drive letter whose root folder is missing, creates that folder
+// (and missing folders above it) with mode 0700, as a fresh account has no configuration
+// folder yet. False when the root cannot be made; true for paths without a drive letter.
+bool EnsureDriveRoot(const std::string& systemPath);
 // UTF-8 (a native name, a widget's text) -> system text (GB18030, so that every native name
 // survives).
 std::string SystemText(const std::string& utf8);

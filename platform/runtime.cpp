@@ -9,6 +9,7 @@
 #include "platform/grid.h"
 #include "platform/message_box.h"
 #include "platform/program.h"
+#include "platform/skin.h"
 #include "platform/timer.h"
 #include "platform/tooltip.h"
 #include "platform/tray.h"
@@ -145,6 +146,18 @@ void SetUnitCaption(UnitId u, const std::string& c) {
 void FocusUnit(UnitId u) {
   CurrentRuntime().FocusUnit(u);
 }
+bool UnitDisabled(UnitId u) {
+  return CurrentRuntime().UnitDisabled(u);
+}
+void SetUnitDisabled(UnitId u, bool d) {
+  CurrentRuntime().SetUnitDisabled(u, d);
+}
+void SetBackColour(UnitId u, uint32_t colour) {
+  CurrentRuntime().SetBackColour(u, colour);
+}
+void SetXpStyle(int theme) {
+  if (theme >= kThemeNone && theme <= kThemeSilver) CurrentRuntime().SetXpStyle(theme);
+}
 UnitHandle GetUnitHandle(UnitId u) {
   return CurrentRuntime().GetUnitHandle(u);
 }
@@ -166,6 +179,9 @@ void RemoveButtonState(UnitId tb, int pos, int state) {
 }
 bool HasButtonState(UnitId tb, int pos, int state) {
   return CurrentRuntime().ButtonState(tb, pos, state);
+}
+void SetToolButtonTip(UnitId tb, int pos, const std::string& tip) {
+  CurrentRuntime().SetButtonTip(tb, pos, tip);
 }
 void SetPartText(UnitId bar, int part, const std::string& text) {
   CurrentRuntime().SetPartText(bar, part, text);

@@ -2,6 +2,7 @@
 // the installed backend, so the application never sees which one runs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/clock.h"
@@ -39,11 +40,18 @@ class Runtime {
   virtual UnitHandle GetUnitHandle(UnitId unit) = 0;
   virtual bool IsWindow(UnitHandle h) = 0;
 
+  virtual bool UnitDisabled(UnitId unit) = 0;
+  virtual void SetUnitDisabled(UnitId unit, bool disabled) = 0;
+  // colour: 0x00BBGGRR, or kOwnBackColour
+  virtual void SetBackColour(UnitId unit, uint32_t colour) = 0;
+  virtual void SetXpStyle(int theme) = 0;
+
   // Tab, toolbar, status bar
   virtual int TabCurrentPage(UnitId tab) = 0;
   virtual void SetTabCurrentPage(UnitId tab, int page) = 0;
   virtual bool ButtonState(UnitId toolbar, int position, int state) = 0;
   virtual void SetButtonState(UnitId toolbar, int position, int state, bool on) = 0;
+  virtual void SetButtonTip(UnitId toolbar, int position, const std::string& tip) = 0;
   virtual void SetPartText(UnitId bar, int part, const std::string& text) = 0;
   virtual std::string PartText(UnitId bar, int part) = 0;
 
@@ -82,6 +90,10 @@ class Runtime {
   // Shell services
   virtual int MessageBox(const std::string& text, int flags, const std::string& title) = 0;
   virtual void FaultBox(const std::string& message) = 0;
+  // The open-file dialog with a filter "description|patterns" and the folder browser: the
+  // chosen full path as a system text, empty when the operator cancels.
+  virtual std::string ChooseOpenFile(const std::string& filter) = 0;
+  virtual std::string ChooseFolder(const std::string& title) = 0;
   virtual void AddTooltip(UnitHandle unit, const std::string& text, bool balloon, bool centred) = 0;
   virtual void SetTrayIcon(UnitId window, const std::string& tip) = 0;
 };

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/gbk_scan.h"
+
 namespace tvplat {
 namespace {
 
@@ -45,9 +47,7 @@ size_t FindFrom(const std::string& text, const std::string& part, size_t from) {
 }  // namespace
 
 int CharLengthAt(const std::string& text, size_t i) {
-  if (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size() && text[i + 1] != '\0')
-    return 2;
-  return 1;
+  return GbkCharLength(text.data(), text.size(), i);
 }
 
 int ToInteger(const std::string& text) {

@@ -21,6 +21,9 @@ void SetUnitVisible(UnitId unit, bool visible);
 std::string UnitCaption(UnitId unit);
 void SetUnitCaption(UnitId unit, const std::string& caption);
 void FocusUnit(UnitId unit);
+// A disabled unit is greyed and takes no input.
+bool UnitDisabled(UnitId unit);
+void SetUnitDisabled(UnitId unit, bool disabled);
 
 // A number that names the unit's live endpoint while the unit exists.
 UnitHandle GetUnitHandle(UnitId unit);
@@ -43,6 +46,8 @@ constexpr int kButtonChecked = 1;
 void AddButtonState(UnitId toolbar, int position, int state);
 void RemoveButtonState(UnitId toolbar, int position, int state);
 bool HasButtonState(UnitId toolbar, int position, int state);
+// The tooltip of a toolbar button (not a separator).
+void SetToolButtonTip(UnitId toolbar, int position, const std::string& tip);
 
 // Status bar: parts from 0.
 void SetPartText(UnitId statusBar, int part, const std::string& text);

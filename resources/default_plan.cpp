@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "dbengine/byte_order.h"
+
 namespace tvapp {
 namespace {
 
@@ -100,7 +102,7 @@ int32_t StoredWeekday(int record) {
 }
 
 void PutI32(std::vector<uint8_t>& image, size_t at, int32_t v) {
-  std::memcpy(&image[at], &v, 4);
+  tvdb::PutI32(&image[at], v);
 }
 
 void PutText(std::vector<uint8_t>& image, size_t at, int width, const std::string& text) {

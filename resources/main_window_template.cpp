@@ -109,7 +109,9 @@ tvplat::WindowTemplate Build() {
   u[选择框3] = Unit(T::CheckBox, "选择框3", 分组框3, -1, {10, 12, 36, 78}, true, "开启定时关机",
                     {{E::CheckBoxClicked, "OnShutdownToggled"}});
   u[标签3] = Unit(T::Label, "标签3", 分组框3, -1, {66, 20, 16, 16}, true, "时");
-  u[组合框2] = Unit(T::ComboBox, "组合框2", 分组框3, -1, {52, 42, 56, 20}, true, "");
+  // The hour box stores the time as the other two do, so a changed hour is not lost.
+  u[组合框2] = Unit(T::ComboBox, "组合框2", 分组框3, -1, {52, 42, 56, 20}, true, "",
+                    {{E::ComboBoxCloseUp, "SaveShutdownTime"}});
   u[组合框2].items = TwoDigitItems(24);
   u[标签4] = Unit(T::Label, "标签4", 分组框3, -1, {147, 17, 16, 24}, true, "分");
   u[组合框3] = Unit(T::ComboBox, "组合框3", 分组框3, -1, {130, 42, 56, 20}, true, "",

@@ -58,12 +58,18 @@ class QtRuntime : public QObject, public Runtime {
   std::string UnitCaption(UnitId unit) override;
   void SetUnitCaption(UnitId unit, const std::string& caption) override;
   void FocusUnit(UnitId unit) override;
+  // The look of units (qt_skin.cpp)
+  bool UnitDisabled(UnitId unit) override;
+  void SetUnitDisabled(UnitId unit, bool disabled) override;
+  void SetBackColour(UnitId unit, uint32_t colour) override;
+  void SetXpStyle(int theme) override;
   UnitHandle GetUnitHandle(UnitId unit) override;
   bool IsWindow(UnitHandle h) override;
   int TabCurrentPage(UnitId tab) override;
   void SetTabCurrentPage(UnitId tab, int page) override;
   bool ButtonState(UnitId toolbar, int position, int state) override;
   void SetButtonState(UnitId toolbar, int position, int state, bool on) override;
+  void SetButtonTip(UnitId toolbar, int position, const std::string& tip) override;
   void SetPartText(UnitId bar, int part, const std::string& text) override;
   std::string PartText(UnitId bar, int part) override;
   bool CheckBoxChecked(UnitId box) override;
@@ -91,6 +97,8 @@ class QtRuntime : public QObject, public Runtime {
   void SetTimerPeriod(UnitId timer, int ms) override;
   int MessageBox(const std::string& text, int flags, const std::string& title) override;
   void FaultBox(const std::string& message) override;
+  std::string ChooseOpenFile(const std::string& filter) override;
+  std::string ChooseFolder(const std::string& title) override;
   void AddTooltip(UnitHandle unit, const std::string& text, bool balloon, bool centred) override;
   void SetTrayIcon(UnitId window, const std::string& tip) override;
 
@@ -100,9 +108,17 @@ class QtRuntime : public QObject, public Runtime {
   const Unit& U(UnitId id) const;
   QWidget* ParentWidget(UnitId unit) const;
   void CreateUnit(UnitId id, const UnitSpec& design);
+  QWidget* CreateMainWindow(const UnitSpec& design);
+  QWidget* CreateTab(const UnitSpec& design, QWidget* parent);
+  QWidget* CreateToolBar(UnitId id, QWidget* parent);
+  QWidget* CreateComboBox(UnitId id, QWidget* parent);
+  QWidget* CreateGrid(UnitId id, QWidget* parent);
+  void OpenUnitEndpoint(UnitId id);
   void ApplyCaption(Unit& u);
   void Teardown();
   void CloseGridEditors();
+  // The main window while it shows, so a dialog opens over it; else none.
+  QWidget* DialogParent() const;
   void CentreWindow();
   void FitOuterSize();
   void PlaceStatusBars();

@@ -275,6 +275,10 @@ bool SimRuntime::ButtonState(UnitId tb, int pos, int state) {
   const SimUnit& u = U(tb);
   return state == 1 && pos >= 0 && pos < (int)u.toolChecked.size() && u.toolChecked[pos];
 }
+void SimRuntime::SetButtonTip(UnitId tb, int pos, const std::string& tip) {
+  U(tb).toolTips[pos] = tip;
+}
+
 void SimRuntime::SetButtonState(UnitId tb, int pos, int state, bool on) {
   SimUnit& u = U(tb);
   const auto& tools = LoadedTemplate().units[tb].tools;
@@ -357,10 +361,12 @@ int SimRuntime::CursorRow(UnitId g) {
 int SimRuntime::CursorColumn(UnitId g) {
   return U(g).cursorColumn;
 }
+// The focus moves first; the editor of the cell it left then closes, so that the end of the
+// edit may send the focus back.
 void SimRuntime::SetCursor(UnitId g, int r, int c) {
-  CloseEditor(g, true);  // the focus leaves the edited cell
   U(g).cursorRow = r;
   U(g).cursorColumn = c;
+  CloseEditor(g, true);
 }
 void SimRuntime::SetColumnType(UnitId g, int c, int kind) {
   U(g).columnTypes[c] = kind;
@@ -402,6 +408,22 @@ int SimRuntime::MessageBox(const std::string& text, int flags, const std::string
 void SimRuntime::FaultBox(const std::string& message) {
   faults_.push_back(message);
   std::fprintf(stderr, "fault box: %s\n", message.c_str());  // death tests read it
+}
+
+std::string SimRuntime::AnswerDialog(const DialogCall& call) {
+  CloseEditors();  // the dialog takes the focus
+  dialogs_.push_back(call);
+  if (!dialogResponder_) return {};
+  auto responder = dialogResponder_;
+  return responder(call);
+}
+
+std::string SimRuntime::ChooseOpenFile(const std::string& filter) {
+  return AnswerDialog({DialogCall::OpenFile, filter});
+}
+
+std::string SimRuntime::ChooseFolder(const std::string& title) {
+  return AnswerDialog({DialogCall::Folder, title});
 }
 
 void SimRuntime::AddTooltip(UnitHandle h, const std::string& text, bool, bool) {

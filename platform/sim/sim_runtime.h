@@ -24,6 +24,7 @@ struct SimUnit {
   int index = -1;
   int currentPage = 0;
   std::vector<bool> toolChecked;
+  std::map<int, std::string> toolTips;
   std::vector<std::string> parts;
   // grid
   int rows = 1, columns = 1;
@@ -40,12 +41,20 @@ struct SimUnit {
   int period = 0;
   int64_t nextDue = 0;
   std::string tooltip;
+  uint32_t backColour = 0xFF000000;  // the unit's own
+  bool disabled = false;
 };
 
 struct BoxCall {
   std::string text;
   int flags = 0;
   std::string title;
+};
+
+// An open-file dialog (text: its filter) or a folder browser (text: its title).
+struct DialogCall {
+  enum Kind { OpenFile, Folder } kind = OpenFile;
+  std::string text;
 };
 
 enum class TrayClick { Left, Double, Right };
@@ -66,6 +75,11 @@ class SimRuntime : public Runtime {
   // Answers every message box; it may call RunFor to let time pass while the box is open.
   void SetBoxResponder(std::function<int(const BoxCall&)> responder) {
     responder_ = std::move(responder);
+  }
+  // Answers every file dialog and folder browser with a path; the empty text cancels, and so
+  // does every dialog while no responder is set.
+  void SetDialogResponder(std::function<std::string(const DialogCall&)> responder) {
+    dialogResponder_ = std::move(responder);
   }
   // Sees every event before its handler runs.
   void SetEventProbe(std::function<void(UnitId, EventKind)> probe) { probe_ = std::move(probe); }
@@ -98,9 +112,11 @@ class SimRuntime : public Runtime {
   bool WindowShown() const { return built_ && units_[0].visible; }
   const std::vector<BoxCall>& Boxes() const { return boxes_; }
   const std::vector<std::string>& FaultBoxes() const { return faults_; }
+  const std::vector<DialogCall>& Dialogs() const { return dialogs_; }
   bool TrayShown() const { return trayShown_; }
   const std::string& TrayTip() const { return trayTip_; }
   int64_t DelayedMs() const { return delayedMs_; }
+  int XpStyle() const { return xpStyle_; }
 
   // Runtime
   void Start() override;
@@ -120,12 +136,17 @@ class SimRuntime : public Runtime {
   std::string UnitCaption(UnitId unit) override;
   void SetUnitCaption(UnitId unit, const std::string& caption) override;
   void FocusUnit(UnitId unit) override;
+  bool UnitDisabled(UnitId unit) override { return U(unit).disabled; }
+  void SetUnitDisabled(UnitId unit, bool disabled) override { U(unit).disabled = disabled; }
+  void SetBackColour(UnitId unit, uint32_t colour) override { U(unit).backColour = colour; }
+  void SetXpStyle(int theme) override { xpStyle_ = theme; }
   UnitHandle GetUnitHandle(UnitId unit) override;
   bool IsWindow(UnitHandle h) override;
   int TabCurrentPage(UnitId tab) override;
   void SetTabCurrentPage(UnitId tab, int page) override;
   bool ButtonState(UnitId toolbar, int position, int state) override;
   void SetButtonState(UnitId toolbar, int position, int state, bool on) override;
+  void SetButtonTip(UnitId toolbar, int position, const std::string& tip) override;
   void SetPartText(UnitId bar, int part, const std::string& text) override;
   std::string PartText(UnitId bar, int part) override;
   bool CheckBoxChecked(UnitId box) override;
@@ -153,6 +174,8 @@ class SimRuntime : public Runtime {
   void SetTimerPeriod(UnitId timer, int ms) override;
   int MessageBox(const std::string& text, int flags, const std::string& title) override;
   void FaultBox(const std::string& message) override;
+  std::string ChooseOpenFile(const std::string& filter) override;
+  std::string ChooseFolder(const std::string& title) override;
   void AddTooltip(UnitHandle unit, const std::string& text, bool balloon, bool centred) override;
   void SetTrayIcon(UnitId window, const std::string& tip) override;
 
@@ -181,8 +204,12 @@ class SimRuntime : public Runtime {
   std::set<UnitHandle> foreign_;
   std::vector<BoxCall> boxes_;
   std::vector<std::string> faults_;
+  std::function<std::string(const DialogCall&)> dialogResponder_;
+  std::vector<DialogCall> dialogs_;
+  std::string AnswerDialog(const DialogCall& call);
   bool trayShown_ = false;
   std::string trayTip_;
+  int xpStyle_ = 0;
 };
 
 }  // namespace tvplat::sim

@@ -43,7 +43,13 @@ class MainWindowTest : public ::testing::Test {
     InitGlobals();
     BindMainWindowHandlers();
     tvdb::SetInternalFaultHandler([](const std::string& m) { tvplat::ShowInternalFaultBox(m); });
+    // A staged program folder: the plan folder with its list, so that the start-up opens a plan.
+    std::filesystem::create_directories(
+        tvplat::NativePath(tvplat::GetRunDirectory() + "/打铃方案数据"));
+    ASSERT_TRUE(
+        tvplat::WriteFileBytes(tvplat::GetRunDirectory() + "/打铃方案数据/edb.ini", "默认方案"));
   }
+  void TearDown() override { tvdb::CloseDatabase(tvdb::TypedValue::Text(PlanPath)); }
   void Load() { ASSERT_TRUE(tvplat::LoadStartWindow(MainWindowTemplate())); }
 
   tvtest::TestRoots roots_;
@@ -60,7 +66,7 @@ TEST_F(MainWindowTest, BuiltHiddenThenCreatedResizedAndShown) {
                                                       {EventKind::WindowResized, false}};
   EXPECT_EQ(seen, expected);
   EXPECT_TRUE(sim_->WindowShown());
-  EXPECT_EQ(tvplat::UnitCaption(MainWindow), "Tollvane系统V99PC");
+  EXPECT_EQ(tvplat::UnitCaption(MainWindow), "Marlovex智能公共广播系统  当前打铃方案是:默认方案");
 }
 
 TEST_F(MainWindowTest, LayoutFollowsTheWindowSize) {
@@ -143,12 +149,20 @@ TEST_F(MainWindowTest, InitGlobalsGivesTheArraysTheirShapes) {
   EXPECT_EQ(TryListenList.Count(), 0);
   EXPECT_EQ(FolderFiles.Count(), 0);
   EXPECT_TRUE(FileSystemInstance.Empty());
-  EXPECT_FALSE(Running);
-  EXPECT_EQ(ShownWeekday, 0);
-  EXPECT_EQ(RunSeconds, 0.0f);
 }
 
 using MainWindowDeathTest = MainWindowTest;
+
+// Other tests of this program run start-ups; a fresh process shows the values at load.
+TEST_F(MainWindowDeathTest, ProgramVariablesHoldTheirLoadValues) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::fprintf(stderr, "running=%d shown=%d seconds=%g\n", Running, ShownWeekday, RunSeconds);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "running=0 shown=0 seconds=0");
+}
 
 TEST_F(MainWindowDeathTest, IndexOutOfRangeIsInternalFaultOne) {
   EXPECT_EXIT(ActiveDayRows(5, 1), ::testing::ExitedWithCode(255),
@@ -179,14 +193,8 @@ TEST_F(MainWindowTest, NormalEndClosesTheWindowAndFreesTheGlobals) {
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowClosesThePlanDatabase) {
-  const auto& image = DefaultPlanDatabase();
-  std::filesystem::create_directories(
-      tvplat::NativePath(tvplat::GetRunDirectory() + "/打铃方案数据"));
-  std::string plan = tvplat::GetRunDirectory() + "/打铃方案数据/默认方案.edb";
-  ASSERT_TRUE(tvplat::WriteFileBytes(plan, std::string(image.begin(), image.end())));
   sim_->SetLoopScript([&](SimRuntime& sim) {
-    ASSERT_TRUE(tvdb::OpenDatabase(plan));
-    PlanPath = plan;
+    EXPECT_EQ(PlanPath, tvplat::GetRunDirectory() + "/打铃方案数据/默认方案.edb");
     EXPECT_EQ(tvdb::GetRecordCount(), 360);
     sim.RunFor(1000);
     sim.CloseWindow();

@@ -264,6 +264,34 @@ TEST(CipherFile, SetPasswordRekeysAndClampsThePrefix) {
   EXPECT_EQ(buf, Bytes(8, 0));
 }
 
+// The streams a file keeps between reads: many more pages than it keeps, visited out of order,
+// forwards and backwards within a page, then again after the file was closed and reopened.
+TEST(CipherFile, KeptStreamsMatchTheReferenceInAnyOrder) {
+  fixture::TempDir dir;
+  const std::string password = "kept";
+  const Bytes plain = RandomBytes(24 * 4096 + 100, 17);
+  Reference ref(password);
+  Bytes stored = plain;
+  for (size_t x = 4; x < stored.size(); ++x) stored[x] ^= ref.At(x);
+  const std::string path = dir.File("k.bin");
+  fixture::WriteBytes(path, stored);
+  CipherFile f(password, 4);
+  std::mt19937 gen(5);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(f.Open(path, FileAccess::ReadOnly, FileShare::DenyNone), 0);
+    for (int k = 0; k < 400; ++k) {
+      const uint64_t at = gen() % plain.size();
+      const int n = 1 + static_cast<int>(gen() % (k % 10 == 0 ? 9000 : 300));
+      Bytes buf(size_t(n), 0);
+      int got = 0;
+      ASSERT_EQ(f.Seek(at), 0);
+      ASSERT_EQ(f.Read(buf.data(), n, &got), 0);
+      for (int b = 0; b < got; ++b) ASSERT_EQ(buf[b], plain[at + b]) << at << "+" << b;
+    }
+    f.Close();
+  }
+}
+
 TEST(EncipherPage, TwiceRestoresAndPrefixIsLeftAlone) {
   CipherKeySet keys = fixture::KeysFor("twice");
   const Bytes plain = RandomBytes(10000, 1);

@@ -166,18 +166,7 @@ TEST_F(EngineFileTest, FullPath) {
   std::filesystem::current_path(dir.path);
   EXPECT_EQ(f.Open("./x/../data.bin", FileAccess::ReadOnly, FileShare::DenyNone), 0);
   EXPECT_EQ(f.GetFilePath(), path);
-  EXPECT_EQ(FullPathText("a//b/./c/../d.edb"), dir.path + "/a/b/d.edb");
   std::filesystem::current_path(old);
-  EXPECT_EQ(FullPathText("C:\\x\\..\\y.edb"), "C:\\y.edb");
-  EXPECT_EQ(FullPathText("/"), "/");
-  EXPECT_EQ(FullPathText("/a/../../b"), "/b");
-  const std::string longPath = "/" + std::string(300, 'a');
-  EXPECT_EQ(FullPathText(longPath).size(), 259u);
-  // A cut never splits a double-byte character.
-  const std::string gbk = "/" + std::string(257, 'a') +
-                          "\xD0\xC7"
-                          "\xC6\xDA";
-  EXPECT_EQ(FullPathText(gbk).size(), 258u);
 }
 
 TEST_F(EngineFileTest, ShareModesWithinOneProcess) {

@@ -1,7 +1,10 @@
 // Helpers shared by the tests of opening, records, the list and the commands.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,26 +13,36 @@
 
 namespace tvdb::fixture {
 
-// Answers password prompts from a script and remembers what each showing said.
+// Answers password prompts from a script and remembers what each showing said; the presenter
+// of every test that meets the prompt.
 class ScriptedPasswords : public PasswordDialogPresenter {
  public:
-  // An absent answer (std::nullopt) cancels that showing; past the script, every showing does.
+  // An absent answer (std::nullopt) cancels that showing, after typing kTypedBeforeCancel;
+  // past the script, every showing cancels.
   explicit ScriptedPasswords(std::deque<std::optional<std::string>> answers)
       : answers_(std::move(answers)) {
     SetPasswordDialogPresenter(this);
   }
   ~ScriptedPasswords() override { SetPasswordDialogPresenter(nullptr); }
+  ScriptedPasswords(const ScriptedPasswords&) = delete;
+  ScriptedPasswords& operator=(const ScriptedPasswords&) = delete;
+  static constexpr const char* kTypedBeforeCancel = "typed, then cancelled";
+
   bool Present(const PasswordDialogTexts& texts, std::string* typed) override {
+    EXPECT_TRUE(typed->empty()) << "the edit field starts empty";
+    shown.push_back(texts);
     messages.push_back(texts.message);
     if (answers_.empty() || !answers_.front()) {
       if (!answers_.empty()) answers_.pop_front();
+      *typed = kTypedBeforeCancel;
       return false;
     }
     *typed = *answers_.front();
     answers_.pop_front();
     return true;
   }
-  std::vector<std::string> messages;  // one per showing
+  std::vector<PasswordDialogTexts> shown;  // one per showing
+  std::vector<std::string> messages;       // their messages
 
  private:
   std::deque<std::optional<std::string>> answers_;

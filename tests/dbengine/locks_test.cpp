@@ -9,6 +9,7 @@
 
 #include "data_file_fixture.h"
 #include "dbengine/database.h"
+#include "dbengine/records.h"
 #include "fork_child.h"
 
 namespace tvdb {
@@ -342,7 +343,7 @@ TEST_F(LocksTest, FailureOutsideTheFileSystem) {
 }
 
 // A lock conflict with another process: -13 at once with LockWaitTime 0, and only after about
-// 2000 ms of pauses when the record-count lock raises the wait (as ReadRecordCount does).
+// 2000 ms of pauses when ReadRecordCount raises the wait for the record count's byte.
 TEST_F(LocksTest, RecordCountLockWaitsAboutTwoSeconds) {
   ForkedChild child([&](const ForkedChild::Ready& ready) {
     EngineFile f;
@@ -363,13 +364,13 @@ TEST_F(LocksTest, RecordCountLockWaitsAboutTwoSeconds) {
   EXPECT_EQ(counting->attempts, 1);
   counting->attempts = 0;
 
-  const int32_t saved = LockWaitTime;
-  if (LockWaitTime <= 2000) LockWaitTime = 2000;
   start = TickCount();
-  const DbErrorCode r = LockOffset(db, kRecordCountOffset, true);
+  int32_t count = -1;
+  const DbErrorCode r = ReadRecordCount(db, &count);
   const uint32_t took = TickCount() - start;
-  LockWaitTime = saved;
   EXPECT_EQ(r, DbErrLockViolation);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(LockWaitTime, 0) << "the raised wait holds only while the count is read";
   EXPECT_GE(took, 1900u);
   EXPECT_LT(took, 10000u);
   // Pauses of 20 to 39 ms over about 2000 ms: some 50 to 100 attempts (loosely).
@@ -377,7 +378,8 @@ TEST_F(LocksTest, RecordCountLockWaitsAboutTwoSeconds) {
   EXPECT_LE(counting->attempts, 110);
   EXPECT_TRUE(db.lockList.empty());
   child.Release();
-  EXPECT_EQ(LockOffset(db, kRecordCountOffset, true), DbOk);
+  EXPECT_EQ(ReadRecordCount(db, &count), DbOk);
+  EXPECT_EQ(count, 3);
 }
 
 TEST_F(LocksTest, OpenRefusedByAnExclusiveOpener) {
@@ -442,19 +444,6 @@ TEST_F(LocksTest, CloseFilesGivesEverythingBack) {
     LockOffset(scoped, 300, true);
   }
   EXPECT_FALSE(Held(300)) << "the destructor closes";
-}
-
-TEST(DatabaseObject, FreshState) {
-  Database db;
-  EXPECT_FALSE(db.IsOpen());
-  EXPECT_EQ(db.header.Magic(), kPlainMagic);
-  EXPECT_EQ(db.header.Version(), kFormatVersion);
-  EXPECT_EQ(db.FieldCount(), 0);
-  EXPECT_EQ(db.dataStart, 0);
-  EXPECT_EQ(db.currentRecord, 0);
-  EXPECT_EQ(db.IndexCount(), 0);
-  EXPECT_FALSE(db.noLocking);
-  EXPECT_TRUE(db.lockList.empty());
 }
 
 }  // namespace

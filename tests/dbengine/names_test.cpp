@@ -141,6 +141,26 @@ TEST(Names, NameCharClass) {
   EXPECT_EQ(NameCharClass("星", 0), 1);
   EXPECT_EQ(NameCharClass("ー", 0), 1);
   EXPECT_EQ(NameCharClass("，", 0), -1);
+  // The edges of each range of double-byte name characters.
+  const struct {
+    unsigned char lead, trail;
+    int cls;
+  } edges[] = {
+      {0x81, 0x40, 1},  {0xA0, 0xFE, 1},  {0xA1, 0xA1, -1}, {0xA2, 0xB1, -1}, {0xA3, 0xAF, -1},
+      {0xA3, 0xB0, 1},  {0xA3, 0xB9, 1},  {0xA3, 0xBA, -1}, {0xA3, 0xC0, -1}, {0xA3, 0xC1, 1},
+      {0xA3, 0xDA, 1},  {0xA3, 0xDF, 1},  {0xA3, 0xE0, -1}, {0xA3, 0xE1, 1},  {0xA3, 0xFA, 1},
+      {0xA3, 0xFB, -1}, {0xA4, 0xA0, -1}, {0xA4, 0xA1, 1},  {0xA4, 0xF3, 1},  {0xA4, 0xF4, -1},
+      {0xA5, 0xA0, -1}, {0xA5, 0xA1, 1},  {0xA5, 0xF6, 1},  {0xA5, 0xF7, -1}, {0xA6, 0xA1, -1},
+      {0xA8, 0xA1, -1}, {0xA9, 0x5F, -1}, {0xA9, 0x60, 1},  {0xA9, 0x61, -1}, {0xAA, 0x40, 1},
+      {0xAA, 0xA1, 1},  {0xFE, 0xFE, 1},
+  };
+  for (const auto& e : edges) {
+    const std::string text{static_cast<char>(e.lead), static_cast<char>(e.trail)};
+    EXPECT_EQ(NameCharClass(text, 0), e.cls) << std::hex << int(e.lead) << int(e.trail);
+  }
+  // A lead byte without its second byte is no character.
+  EXPECT_EQ(NameCharClass("\xB0", 0), -1);
+  EXPECT_EQ(NameCharClass(std::string("\xB0\0", 2), 0), -1);
 }
 
 }  // namespace

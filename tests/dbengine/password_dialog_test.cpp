@@ -7,32 +7,12 @@
 #include <deque>
 #include <new>
 
+#include "engine_test_support.h"
+
 namespace tvdb {
 namespace {
 
-class ScriptedPresenter : public PasswordDialogPresenter {
- public:
-  struct Answer {
-    bool ok;
-    std::string text;
-  };
-  bool Present(const PasswordDialogTexts& texts, std::string* typed) override {
-    shown.push_back(texts);
-    EXPECT_TRUE(typed->empty()) << "the edit field starts empty";
-    if (answers.empty()) return false;
-    Answer a = answers.front();
-    answers.pop_front();
-    *typed = a.text;
-    return a.ok;
-  }
-  std::deque<Answer> answers;
-  std::vector<PasswordDialogTexts> shown;
-};
-
-struct PresenterScope {
-  explicit PresenterScope(PasswordDialogPresenter* p) { SetPasswordDialogPresenter(p); }
-  ~PresenterScope() { SetPasswordDialogPresenter(nullptr); }
-};
+using fixture::ScriptedPasswords;
 
 TEST(PasswordDialog, TextsAndRetryMessages) {
   PasswordDialog d;
@@ -49,9 +29,7 @@ TEST(PasswordDialog, TextsAndRetryMessages) {
 }
 
 TEST(PasswordDialog, ThreeShowingsAsTheOpenMakesThem) {
-  ScriptedPresenter p;
-  p.answers = {{true, "one"}, {true, "two"}, {false, "ignored"}};
-  PresenterScope scope(&p);
+  ScriptedPasswords p({std::string("one"), std::string("two"), std::nullopt});
   PasswordDialog d;
   EXPECT_TRUE(d.ShowModal());
   EXPECT_EQ(d.TypedText(), "one");
@@ -74,9 +52,7 @@ TEST(PasswordDialog, NoPresenterCancels) {
 }
 
 TEST(PasswordDialog, DestructorBlanksTheTypedText) {
-  ScriptedPresenter p;
-  p.answers = {{true, "s3cr3t"}};  // short: kept inside the object
-  PresenterScope scope(&p);
+  ScriptedPasswords p({std::string("s3cr3t")});  // short: kept inside the object
   alignas(PasswordDialog) unsigned char storage[sizeof(PasswordDialog)];
   auto* d = new (storage) PasswordDialog();
   ASSERT_TRUE(d->ShowModal());

@@ -1,6 +1,8 @@
 # Sourced by the scripts that run the real program: a temporary folder $tmp that holds every
 # root the program may touch, an Xvfb display of its own ($DISPLAY) and trayer as the tray
-# host. Whatever is started goes into pids and is ended on exit.
+# host. Whatever is started goes into pids and is ended on exit. start_window_manager adds
+# openbox, which frames, places and focuses windows as a user's desktop does. fail reports,
+# shows the logs in $tmp and ends the script (a script may define its own after sourcing).
 tmp=$(mktemp -d /tmp/tollvane-XXXXXX)
 pids=()
 cleanup() {
@@ -33,3 +35,20 @@ export DISPLAY=":$(head -1 "$tmp/display")"
 trayer --edge top --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5
+
+start_window_manager() {
+  openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "desktop: openbox did not start" >&2
+  exit 1
+}
+
+fail() {
+  echo "e2e: FAIL: $*" >&2
+  for log in "$tmp"/*.log; do sed "s|^|$(basename "$log"): |" "$log" >&2; done
+  exit 1
+}

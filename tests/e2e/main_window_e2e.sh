@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real program in a temporary program folder under Xvfb, with trayer as the tray host:
-# the window is mapped at its design size and caption, a tray click and a message to the
+# the window is mapped at its design size with the plan caption, a tray click and a message to the
 # label's endpoint each hide and show it, and closing it ends the program with exit code 0.
 #   main_window_e2e.sh BUILD_DIR SCREENSHOT.png
 set -uo pipefail
@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$1
 shot=$2
 tool=$build/tests/e2e/e2e_tool
-caption="Tollvane系统V99PC"
+caption="Marlovex智能公共广播系统  当前打铃方案是:默认方案"
 
 source "$root/tests/e2e/desktop.sh"
 fail() {
@@ -28,7 +28,7 @@ for _ in $(seq 200); do
   kill -0 "$app" 2>/dev/null || fail "the program ended before its window was shown"
   sleep 0.1
 done
-[ -n "$window" ] || fail "no window with the design caption"
+[ -n "$window" ] || fail "no window with the plan caption"
 
 map_state() { xwininfo -id "$window" | sed -n 's/.*Map State: //p'; }
 wait_state() {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "platform/dialogs.h"
 #include "platform/grid.h"
 #include "platform/message_box.h"
 #include "platform/program.h"
@@ -229,6 +231,24 @@ TEST_F(Contract, ANewPeriodRestartsTheTimingAndTheSamePeriodChangesNothing) {
   EXPECT_EQ(tvplat::TimerPeriod(时钟4), 500);
 }
 
+TEST_F(Contract, TicksComeNeverEarlyAndInDueOrder) {
+  std::vector<std::pair<tvplat::UnitId, int64_t>> ticks;
+  int64_t start = Driver().ElapsedMs();
+  onEvent = [&](tvplat::UnitId unit, EventKind kind) {
+    if (kind == EventKind::TimerElapsed) ticks.push_back({unit, Driver().ElapsedMs() - start});
+  };
+  // Due at 990 and 1000, then 1980 and 2000: close enough for a coarse timer to swap them.
+  tvplat::SetTimerPeriod(时钟4, 990);
+  tvplat::SetTimerPeriod(时钟1, 1000);
+  Driver().RunFor(2150);
+  ASSERT_EQ(ticks.size(), 4u);
+  std::vector<tvplat::UnitId> order;
+  for (auto [unit, at] : ticks) order.push_back(unit);
+  EXPECT_EQ(order, (std::vector<tvplat::UnitId>{时钟4, 时钟1, 时钟4, 时钟1}));
+  const int64_t due[] = {990, 1000, 1980, 2000};
+  for (size_t i = 0; i < ticks.size(); ++i) EXPECT_GE(ticks[i].second, due[i]) << i;
+}
+
 TEST_F(Contract, TicksDoNotQueueBehindABlockingHandler) {
   std::vector<int64_t> ticks;
   int64_t blockEnd = 0;
@@ -344,6 +364,71 @@ TEST_F(GridContract, AChosenListItemGoesIntoTheOpenEditor) {
   EXPECT_EQ(where, (std::vector<int>{4, 2}));
   tvplat::FocusUnit(高级表格1);
   EXPECT_EQ(tvplat::GetCellData(高级表格1, 4, 2), "选择收音机电台...");
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
+}
+
+// The focus cell has moved when the edit ends, and the handler may send it back.
+TEST_F(GridContract, TheEndOfAnEditMaySendTheFocusBack) {
+  Driver().BeginEdit(高级表格1, 5, 1);
+  Driver().TypeInEditor(高级表格1, "8:00");
+  std::vector<int> focusAtEnd;
+  onEvent = [&](tvplat::UnitId, EventKind kind) {
+    if (kind != EventKind::GridEditEnded) return;
+    focusAtEnd = {tvplat::GetCursorRow(高级表格1), tvplat::GetCursorColumn(高级表格1)};
+    tvplat::SetCellData(高级表格1, 5, 1, "");
+    tvplat::SetCursorCell(高级表格1, 5, 1);
+  };
+  tvplat::SetCursorCell(高级表格1, 6, 1);
+  EXPECT_EQ(focusAtEnd, (std::vector<int>{6, 1}));
+  EXPECT_EQ(tvplat::GetCursorRow(高级表格1), 5);
+  EXPECT_EQ(tvplat::GetCursorColumn(高级表格1), 1);
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 5, 1), "");
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
+}
+
+// The file dialog and the folder browser take the focus: the editor stores its text and ends
+// before the dialog shows, and the chosen path comes back as typed.
+TEST_F(GridContract, ADialogClosesTheEditorFirstAndGivesThePathBack) {
+  const std::string folder = Driver().ScratchFolder();
+  const std::string file = folder + "/bell.mp3";
+  std::ofstream(file) << "x";
+  std::vector<std::string> order;
+  onEvent = [&](tvplat::UnitId, EventKind kind) {
+    if (kind == EventKind::GridEditEnded) order.push_back(tvplat::GetCellData(高级表格1, 4, 2));
+  };
+
+  Driver().BeginEdit(高级表格1, 4, 2);
+  Driver().TypeInEditor(高级表格1, "typed");
+  Driver().AnswerNextDialog(folder);
+  order.push_back("dialog: " + tvplat::ChooseFolder("选择多播文件夹"));
+  EXPECT_EQ(order, (std::vector<std::string>{"typed", "dialog: " + folder}));
+
+  Driver().BeginEdit(高级表格1, 4, 2);
+  Driver().AnswerNextDialog(file);
+  EXPECT_TRUE(tvplat::CommonDlgShow(通用对话框1));
+  EXPECT_EQ(tvplat::CommonDlgFileName(通用对话框1), file);
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 2);
+
+  // Cancelled: nothing chosen, the last name stays.
+  Driver().AnswerNextDialog("");
+  EXPECT_FALSE(tvplat::CommonDlgShow(通用对话框1));
+  EXPECT_EQ(tvplat::CommonDlgFileName(通用对话框1), file);
+  Driver().AnswerNextDialog("");
+  EXPECT_EQ(tvplat::ChooseFolder("选择多播文件夹"), "");
+}
+
+// The handler of a list choice may end the edit, open a box and rewrite the cell.
+TEST_F(GridContract, AListChoiceHandlerMayCloseTheEditorAndRewriteTheCell) {
+  tvplat::SetCellData(高级表格1, 6, 2, "old");
+  Driver().BeginEdit(高级表格1, 6, 2);
+  tvplat::BindHandler("OnGridListItemChosen", [](const EventArgs&) {
+    Driver().AnswerNextBoxAfter(10, tvplat::kAnswerOk, [] {});
+    tvplat::ShowMessageBox("!", tvplat::kBoxOk);  // a loop of its own, with the list closed
+    tvplat::SetCellData(高级表格1, 6, 2, "rewritten");
+  });
+  Driver().ChooseListItem(高级表格1, "选择目录...");
+  Driver().RunFor(50);
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 6, 2), "rewritten");
   EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
 }
 

@@ -34,6 +34,11 @@ class ContractDriver {
   virtual void TypeInEditor(tvplat::UnitId grid, const std::string& text) = 0;
   virtual void ChooseListItem(tvplat::UnitId grid, const std::string& item) = 0;
   virtual void CancelEdit(tvplat::UnitId grid) = 0;
+  // The next file dialog or folder browser is answered with that full path, typed into its
+  // name field; the empty text cancels it.
+  virtual void AnswerNextDialog(const std::string& path) = 0;
+  // A folder that exists for the test, in native form.
+  virtual std::string ScratchFolder() = 0;
 };
 
 // The backend under test; each test program defines it.

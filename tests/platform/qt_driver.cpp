@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -102,7 +103,26 @@ class QtDriver : public ContractDriver {
     if (!editor) return;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(editor, &escape);
+    RunFor(10);  // the edit ends once the key was handled
   }
+  void AnswerNextDialog(const std::string& path) override {
+    QString typed = QString::fromStdString(tvplat::Utf8FromSystem(path));
+    QTimer::singleShot(50, [typed] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      if (typed.isEmpty()) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return;
+      }
+      // As the operator does: the full path into the name field, then Return.
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name) return;
+      name->setFocus();
+      name->setText(typed);
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+  }
+  std::string ScratchFolder() override { return roots_.Folder(); }
 
  private:
   static tvplat::qt::QtRuntime& Rt() { return tvplat::qt::InstalledQtRuntime(); }

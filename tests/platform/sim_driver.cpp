@@ -43,6 +43,13 @@ class SimDriver : public ContractDriver {
     sim_->ChooseListItem(g, t);
   }
   void CancelEdit(tvplat::UnitId g) override { sim_->CancelEdit(g); }
+  void AnswerNextDialog(const std::string& path) override {
+    sim_->SetDialogResponder([this, path](const tvplat::sim::DialogCall&) {
+      sim_->SetDialogResponder(nullptr);
+      return path;
+    });
+  }
+  std::string ScratchFolder() override { return roots_.Folder(); }
 
  private:
   TestRoots roots_;

@@ -1,0 +1,101 @@
+#include "app/try_listen.h"
+
+#include <vector>
+
+#include "app/playback.h"
+#include "app/program_variables.h"
+#include "platform/clock.h"
+#include "platform/folder_listing.h"
+#include "platform/grid.h"
+#include "platform/media_player.h"
+#include "platform/message_box.h"
+#include "platform/program.h"
+#include "platform/text.h"
+#include "platform/timer.h"
+#include "platform/window.h"
+#include "resources/main_window_template.h"
+
+namespace tvapp {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return tvplat::FindText(text, part) > 0;
+}
+
+// The bell in progress ends as far as its countdown, folder watcher and marquee go; the
+// piece itself plays on until the tried one replaces it.
+void EndBellTimers() {
+  tvplat::SetTimerPeriod(时钟7, 0);
+  tvplat::SetTimerPeriod(时钟4, 0);
+  tvplat::SetTimerPeriod(时钟13, 0);
+  tvplat::SetUnitCaption(透明标签9, "");
+  tvplat::SetWindowTitle(MainWindow, BaseCaption);
+}
+
+// A stream is only shown, scrolling in the caption: the player stops instead.
+void ShowStream(const std::string& text) {
+  tvplat::SetTimerPeriod(时钟7, 0);
+  tvplat::SetTimerPeriod(时钟6, 0);
+  tvplat::Delay(990);
+  tvplat::MediaStop(媒体播放1);
+  tvplat::SetWindowTitle(MainWindow, CurrentEventName + "  正在播放  " + text);
+  MarqueeCaption = tvplat::WindowTitle(MainWindow);
+  tvplat::SetTimerPeriod(时钟13, 500);
+}
+
+void Play(const std::string& path, int volume) {
+  tvplat::MediaOpen(媒体播放1, path);
+  tvplat::MediaPlayFrom(媒体播放1, -1);
+  tvplat::MediaSetVolume(媒体播放1, volume, volume);
+}
+
+void ListFolder(const std::string& folder) {
+  for (const std::string& name : tvplat::ListFolderFileNames(folder))
+    if (Contains(name, "mp3")) TryListenList.Append(folder + "/" + name);
+}
+
+}  // namespace
+
+int TryListenVolume(int row, int column) {
+  if (column + 1 > ActiveDayRows.Columns() || row < 1 || row > ActiveDayRows.Rows()) return 100;
+  const std::string& text = ActiveDayRows(column + 1, row);
+  if (!Contains(text, "+")) return 100;
+  std::vector<std::string> parts = tvplat::SplitText(text, "+");
+  // "30+" gives no volume: the full one, as for a text without "+".
+  return parts.size() > 1 ? tvplat::ToInteger(parts[1]) : 100;
+}
+
+void TryListenCell() {
+  EndBellTimers();
+  int r = tvplat::GetCursorRow(高级表格1);
+  int c = tvplat::GetCursorColumn(高级表格1);
+  if (r == -1 || c == -1) return;
+  std::string text = tvplat::GetCellData(高级表格1, r, c);
+  CurrentSourcePath = text;
+  if ((Contains(text, "mms") || Contains(text, "rtsp")) && Contains(text, "==")) {
+    ShowStream(text);
+    return;
+  }
+  int volume = TryListenVolume(r, c);
+  if (TryListenList.Count() == 0) {
+    if (Contains(text, "mp3") || Contains(text, "MID")) {
+      Play(text, volume);
+      return;
+    }
+    ListFolder(text);
+  }
+  int n = TryListenList.Count();
+  if (n == 0) {
+    tvplat::ShowMessageBox("请确认是否选中歌曲目录而非单个歌曲文件", tvplat::kBoxOk);
+    return;
+  }
+  int p = DrawRandomPick(n);
+  Play(TryListenList(p), volume);
+  PreviousPick = p;
+}
+
+void BindTryListenHandlers() {
+  tvplat::BindHandler("TryListenCell", [](const tvplat::EventArgs&) { TryListenCell(); });
+}
+
+}  // namespace tvapp

@@ -1,0 +1,54 @@
+// The platform's folder listing and the music files a folder bell takes from it, on real
+// temporary folders.
+#include "app/folder_listing.h"
+
+#include <fstream>
+
+#include "platform/folder_listing.h"
+#include "tests/app/app_fixture.h"
+
+namespace tvapp {
+namespace {
+
+class FolderListingTest : public tvtest::AppTest {
+ protected:
+  void Make(const std::string& folder, const std::vector<std::string>& files) {
+    std::filesystem::create_directories(tvplat::NativePath(folder));
+    for (const std::string& f : files) std::ofstream(tvplat::NativePath(folder + "/" + f));
+  }
+};
+
+TEST_F(FolderListingTest, FilesDirectlyInTheFolderInNameOrder) {
+  Make("E:\\list", {"b.mp3", "A.mp3", "c.wav", "10.mp3", "2.mp3", "歌.mp3", ".hidden.mp3"});
+  Make("E:\\list\\sub", {"d.mp3"});
+  EXPECT_EQ(tvplat::ListFolderFileNames("E:\\list"),
+            (std::vector<std::string>{"10.mp3", "2.mp3", "A.mp3", "b.mp3", "c.wav", "歌.mp3"}));
+  EXPECT_TRUE(tvplat::ListFolderFileNames("E:\\missing").empty());
+  EXPECT_TRUE(tvplat::ListFolderFileNames("E:\\list\\b.mp3").empty());  // a file
+  EXPECT_TRUE(tvplat::ListFolderFileNames("").empty());
+}
+
+TEST_F(FolderListingTest, MusicFilesAreNamesWithMp3AsWritten) {
+  Make("E:\\音乐", {"a.mp3", "B.MP3", "mp3歌曲.txt", "c.wav", "x.mp3.bak"});
+  Make("E:\\音乐\\子目录", {"d.mp3"});
+  FolderFiles.Append("earlier");
+  CurrentSourcePath = "E:\\音乐";
+  ListFolderMusic();
+  ASSERT_EQ(FolderFiles.Count(), 4);
+  EXPECT_EQ(FolderFiles(1), "earlier");  // appended after what it held
+  EXPECT_EQ(FolderFiles(2), "E:\\音乐/a.mp3");
+  EXPECT_EQ(FolderFiles(3), "E:\\音乐/mp3歌曲.txt");
+  EXPECT_EQ(FolderFiles(4), "E:\\音乐/x.mp3.bak");
+  EXPECT_EQ(tvplat::UnitCaption(编辑框4), "a.mp3\r\nmp3歌曲.txt\r\nx.mp3.bak\r\n4");
+
+  FolderFiles.Clear();
+  for (const char* empty : {"E:\\nothing", ""}) {
+    CurrentSourcePath = empty;
+    ListFolderMusic();
+    EXPECT_EQ(FolderFiles.Count(), 0);
+    EXPECT_EQ(tvplat::UnitCaption(编辑框4), "0");
+  }
+}
+
+}  // namespace
+}  // namespace tvapp

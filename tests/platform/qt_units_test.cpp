@@ -1,0 +1,234 @@
+// The Qt widgets as the operator meets them (QT_QPA_PLATFORM=offscreen): the keys of message
+// boxes and of the grid's in-place editors, the toolbar and the tab.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
+#include <vector>
+
+#include "platform/grid.h"
+#include "platform/message_box.h"
+#include "platform/program.h"
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_runtime.h"
+#include "platform/window.h"
+#include "resources/main_window_template.h"
+#include "tests/platform/test_roots.h"
+
+namespace tvtest {
+namespace {
+
+using namespace tvapp;
+using tvplat::EventKind;
+
+tvplat::qt::QtRuntime& Rt() {
+  return tvplat::qt::InstalledQtRuntime();
+}
+
+// Runs what once the next modal box or dialog is open.
+void WhenModalOpens(std::function<void(QWidget*)> what) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, what] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    poll->stop();
+    poll->deleteLater();
+    what(modal);
+  });
+  poll->start(10);
+}
+
+class QtUnits : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static TestRoots roots;
+    static int argc = 1;
+    static char name[] = "tollvane-qt-units";
+    static char* argv[] = {name, nullptr};
+    tvplat::qt::InstallQtRuntime(argc, argv);
+    tvplat::RuntimeStart();
+  }
+  void SetUp() override {
+    tvplat::ClearHandlers();
+    const auto& units = MainWindowTemplate().units;
+    for (size_t i = 0; i < units.size(); ++i)
+      for (const auto& b : units[i].events) {
+        EventKind kind = b.kind;
+        tvplat::BindHandler(b.handler, [this, kind](const tvplat::EventArgs& e) {
+          seen.push_back(kind);
+          if (kind == EventKind::GridListItemChosen) chosen.push_back(e.text);
+        });
+      }
+    ASSERT_TRUE(tvplat::LoadStartWindow(MainWindowTemplate()));
+    tvplat::SetGridColumnCount(高级表格1, 5);
+    tvplat::SetGridRowCount(高级表格1, 51);
+    tvplat::SetColumnType(高级表格1, 2, tvplat::kColumnDropDownList);
+    for (const char* item : {"play", "file", "folder", "radio"})
+      tvplat::AddListItem(高级表格1, item);
+    Rt().WindowWidget()->activateWindow();
+    Rt().ProcessFor(20);
+    seen.clear();
+  }
+  int Count(EventKind kind) const {
+    return static_cast<int>(std::count(seen.begin(), seen.end(), kind));
+  }
+  QTableWidget* Grid() { return qobject_cast<QTableWidget*>(Rt().Widget(高级表格1)); }
+  // A double-click on the data cell, as the pointer gives it.
+  void DoubleClickCell(int row, int column) {
+    QTableWidget* t = Grid();
+    if (!t->item(row - 1, column - 1)) t->setItem(row - 1, column - 1, new QTableWidgetItem);
+    t->scrollToItem(t->item(row - 1, column - 1));
+    QPoint at = t->visualItemRect(t->item(row - 1, column - 1)).center();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    Rt().ProcessFor(20);
+  }
+  // The widget inside the editor that holds the keyboard focus.
+  QWidget* EditorKeys() {
+    QWidget* e = Rt().GridEditor(高级表格1);
+    if (auto* combo = qobject_cast<QComboBox*>(e)) return combo->lineEdit();
+    return e;
+  }
+
+  std::vector<EventKind> seen;
+  std::vector<std::string> chosen;
+};
+
+TEST_F(QtUnits, YesNoBoxesTakeReturnForYesAndEscapeForNo) {
+  struct Case {
+    int key;
+    int answer;
+  };
+  for (Case c :
+       {Case{Qt::Key_Return, tvplat::kAnswerYes}, Case{Qt::Key_Escape, tvplat::kAnswerNo}}) {
+    QString title, yes;
+    bool ownWindow = false;
+    WhenModalOpens([&, c](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      title = box->windowTitle();
+      yes = box->button(QMessageBox::Yes)->text();
+      ownWindow = box->isWindow();
+      QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+    });
+    EXPECT_EQ(tvplat::ShowMessageBox("stop?", tvplat::kBoxYesNo, "T"), c.answer);
+    EXPECT_EQ(title, QStringLiteral("T"));
+    EXPECT_TRUE(ownWindow);
+    EXPECT_TRUE(yes.contains(QStringLiteral("是"))) << yes.toStdString();
+  }
+  // An OK box takes Return and Escape alike, under the default title.
+  QString title;
+  WhenModalOpens([&](QWidget* modal) {
+    title = modal->windowTitle();
+    QTest::keyClick(modal, Qt::Key_Escape);
+  });
+  EXPECT_EQ(tvplat::ShowMessageBox("!", tvplat::kBoxOk), tvplat::kAnswerOk);
+  EXPECT_EQ(title, QStringLiteral("信息："));
+}
+
+TEST_F(QtUnits, ADoubleClickOpensTheEditorAndReturnStoresItsText) {
+  tvplat::SetCellData(高级表格1, 3, 1, "07:00:00");
+  DoubleClickCell(3, 1);
+  ASSERT_NE(Rt().GridEditor(高级表格1), nullptr);
+  EXPECT_EQ(Count(EventKind::GridEditBegun), 1);
+  QTest::keyClick(EditorKeys(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(EditorKeys(), "08:15:00");
+  QTest::keyClick(EditorKeys(), Qt::Key_Return);
+  Rt().ProcessFor(20);  // the view ends the edit once the editor has seen the key
+  EXPECT_EQ(Rt().GridEditor(高级表格1), nullptr);
+  EXPECT_EQ(Count(EventKind::GridEditEnded), 1);
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 3, 1), "08:15:00");
+
+  // Escape cancels: the edit ends with the cell as it was.
+  DoubleClickCell(3, 1);
+  QTest::keyClick(EditorKeys(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(EditorKeys(), "09:00:00");
+  QTest::keyClick(EditorKeys(), Qt::Key_Escape);
+  Rt().ProcessFor(20);
+  EXPECT_EQ(Rt().GridEditor(高级表格1), nullptr);
+  EXPECT_EQ(Count(EventKind::GridEditEnded), 2);
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 3, 1), "08:15:00");
+}
+
+// An operator's click on another cell ends the edit; a box shown then and a move of the focus
+// back leave the focus cell where the handler put it, ready for typing.
+TEST_F(QtUnits, AClickThatEndsAnEditLeavesTheFocusWhereTheHandlerPutIt) {
+  tvplat::BindHandler("OnGridEditEnded", [](const tvplat::EventArgs&) {
+    WhenModalOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+    tvplat::ShowMessageBox("wrong", tvplat::kBoxOk | tvplat::kBoxErrorIcon);
+    tvplat::SetCellData(高级表格1, 1, 1, "");
+    tvplat::SetCursorCell(高级表格1, 1, 1);
+  });
+  DoubleClickCell(1, 1);
+  QTest::keyClicks(EditorKeys(), "8:00:00");
+  QTableWidget* t = Grid();
+  QPoint next = t->visualRect(t->model()->index(1, 0)).center();
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, next);
+  Rt().ProcessFor(50);
+  EXPECT_EQ(tvplat::GetCursorRow(高级表格1), 1);
+  EXPECT_EQ(tvplat::GetCursorColumn(高级表格1), 1);
+  EXPECT_EQ(t->selectedItems().size(), 1);
+  EXPECT_TRUE(t->item(0, 0) && t->item(0, 0)->isSelected());
+  tvplat::BindHandler("OnGridEditEnded", [](const tvplat::EventArgs&) {});
+  // Typing on the focus cell opens its editor with the key typed.
+  QTest::keyClick(t, Qt::Key_0);
+  ASSERT_NE(EditorKeys(), nullptr);
+  QTest::keyClicks(EditorKeys(), "9:15:00");
+  QTest::keyClick(EditorKeys(), Qt::Key_Return);
+  Rt().ProcessFor(20);
+  EXPECT_EQ(tvplat::GetCellData(高级表格1, 1, 1), "09:15:00");
+}
+
+TEST_F(QtUnits, TheMusicEditorIsAnEditableListOpenedByF4OrAltDown) {
+  tvplat::SetCellData(高级表格1, 2, 2, "old.mp3");
+  for (auto [key, modifiers] :
+       {std::pair{Qt::Key_F4, Qt::NoModifier}, std::pair{Qt::Key_Down, Qt::AltModifier}}) {
+    DoubleClickCell(2, 2);
+    auto* combo = qobject_cast<QComboBox*>(Rt().GridEditor(高级表格1));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->isEditable());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("old.mp3"));
+    QTest::keyClick(EditorKeys(), key, modifiers);
+    Rt().ProcessFor(20);
+    EXPECT_TRUE(combo->view()->isVisible());
+    // Down and Return choose the second item; the choice comes while the cell is unchanged.
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    Rt().ProcessFor(20);
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_EQ(tvplat::GetCellData(高级表格1, 2, 2), "old.mp3");
+    tvplat::FocusUnit(高级表格1);
+    EXPECT_EQ(tvplat::GetCellData(高级表格1, 2, 2), chosen.back());
+    tvplat::SetCellData(高级表格1, 2, 2, "old.mp3");
+  }
+}
+
+TEST_F(QtUnits, ToolbarButtonsTakeNoFocusAndCtrlTabSwitchesNoPage) {
+  auto* bar = qobject_cast<QToolBar*>(Rt().Widget(工具条1));
+  for (int pos : {1, 9, 11, 13})
+    EXPECT_EQ(bar->widgetForAction(Rt().ToolAction(工具条1, pos))->focusPolicy(), Qt::NoFocus)
+        << pos;
+  DoubleClickCell(1, 3);
+  QTest::keyClick(EditorKeys(), Qt::Key_Return);
+  Rt().ProcessFor(20);
+  ASSERT_TRUE(Grid()->hasFocus());
+  QTest::keyClick(Grid(), Qt::Key_Tab, Qt::ControlModifier);
+  QTest::keyClick(Grid(), Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(tvplat::TabCurrentPage(选择夹1), 0);
+}
+
+}  // namespace
+}  // namespace tvtest
