@@ -2,8 +2,12 @@
 // exclusive byte-range locks that conflict between any two opens, in one process or two.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
+
+#include "dbengine/errors.h"
 
 namespace tvdb {
 
@@ -28,7 +32,14 @@ class EngineFile {
 
   int Seek(uint64_t position);
   uint64_t GetPosition() const { return position_; }
-  int GetLength(uint64_t* length) const;
+  // Inline, as RawRead: every call level between a system call and the caller's next step
+  // costs a mispredicted return once the kernel has run.
+  int GetLength(uint64_t* length) const {
+    const off_t end = fd_ < 0 ? -1 : ::lseek(fd_, 0, SEEK_END);
+    if (end < 0) return LengthFailure();
+    *length = static_cast<uint64_t>(end);
+    return 0;
+  }
   int SetLength(uint64_t length);
   // Reads up to n bytes at the position; *got is what came. 0 or a cause.
   virtual int Read(void* buffer, int n, int* got);
@@ -42,10 +53,27 @@ class EngineFile {
   const std::string& GetFilePath() const { return path_; }
 
  protected:
-  int RawRead(void* buffer, int n, int* got);
+  // A read is one pread in the common case; a short, interrupted or failed one goes on out of
+  // line.
+  int RawRead(void* buffer, int n, int* got) {
+    if (fd_ >= 0 && n > 0) {
+      const ssize_t r = ::pread(fd_, buffer, static_cast<size_t>(n), static_cast<off_t>(position_));
+      if (r == n) {
+        position_ += static_cast<uint64_t>(n);
+        *got = n;
+        return 0;
+      }
+      return ReadRest(static_cast<char*>(buffer), n, got, r);
+    }
+    *got = 0;
+    return fd_ < 0 ? CauseInvalidFile : 0;
+  }
   int RawWrite(const void* buffer, int n);
 
  private:
+  int LengthFailure() const;
+  int ReadRest(char* buffer, int n, int* got, ssize_t first);
+
   int fd_ = -1;
   uint64_t position_ = 0;
   std::string path_;
