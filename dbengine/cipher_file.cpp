@@ -115,6 +115,19 @@ constexpr int kPageStreamSkip = 36;  // output bytes of a page stream before its
 // Page words kept at most (a 16 GiB file); the words of pages beyond are made when asked.
 constexpr size_t kMaxKeptWords = size_t{1} << 22;
 
+// Eight bytes a step: the field reads this serves are up to a few hundred bytes long.
+void XorBytes(uint8_t* buffer, const uint8_t* stream, int n) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, buffer + k, 8);
+    std::memcpy(&b, stream + k, 8);
+    a ^= b;
+    std::memcpy(buffer + k, &a, 8);
+  }
+  for (; k < n; ++k) buffer[k] ^= stream[k];
+}
+
 uint32_t NextWord(Rc4State& stream) {
   uint8_t w[kPageWordSize] = {};
   Rc4Xor(stream, w, kPageWordSize);
@@ -186,8 +199,7 @@ void PageStreams::XorWithin(uint64_t page, int offset, uint8_t* buffer, int n) {
     Rc4Output(p.next, p.stream + p.made, end - p.made);
     p.made = end;
   }
-  const uint8_t* stream = p.stream + offset;
-  for (int k = 0; k < n; ++k) buffer[k] ^= stream[k];
+  XorBytes(buffer, p.stream + offset, n);
 }
 
 void PageStreams::Apply(uint64_t position, uint8_t* buffer, int n, int plainPrefix) {
