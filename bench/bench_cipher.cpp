@@ -2,7 +2,8 @@
 // enciphered against plain (the floor of the file work), and the cipher's RC4 against nettle's
 // own arcfour on the same bytes (the floor of the stream work). A weekday's reads (50 records
 // of four fields, as the timetable loads them) at the start and at the end of a large file show
-// that a read costs the same at any offset.
+// that a read costs the same at any offset, on a file that keeps what it derived and on one that
+// has derived nothing yet.
 #include <benchmark/benchmark.h>
 #include <nettle/arcfour.h>
 #include <stdlib.h>
@@ -118,15 +119,19 @@ void BM_NettleArcfour(benchmark::State& state) {
 BENCHMARK(BM_Rc4Stream)->Arg(4096)->Arg(65536);
 BENCHMARK(BM_NettleArcfour)->Arg(4096)->Arg(65536);
 
-// A weekday's 200 field reads at the start (arg 0) or the end (arg 1) of a 316 MiB file.
+// A weekday's 200 field reads at the start (arg 0) or the end (arg 1) of a 316 MiB file, plain
+// (0), enciphered (1), and enciphered by a file that has made no key stream yet (2: the first
+// reads after an open, the key set made again before each run of the 200; at the end of the file
+// that includes making the password's stream up to the page, which an open file does once).
 void BM_WeekdayReadsAt(benchmark::State& state) {
   const bool atEnd = state.range(0) != 0;
-  const bool enciphered = state.range(1) != 0;
-  tvdb::CipherFile file(enciphered ? kPassword : "", 4);
+  const int cipher = static_cast<int>(state.range(1));
+  tvdb::CipherFile file(cipher != 0 ? kPassword : "", 4);
   if (!OpenFor(state, file, LargeFile())) return;
   const uint64_t first = atEnd ? kLargeFileSize - 50 * kRecordSize : 512;
   uint8_t buffer[200];
   for (auto _ : state) {
+    if (cipher == 2) file.SetPassword(kPassword, 4);
     for (int r = 0; r < 50; ++r) {
       for (int c = 0; c < 4; ++c) {
         file.Seek(first + static_cast<uint64_t>(r) * kRecordSize + kFieldOffsets[c]);
@@ -136,9 +141,10 @@ void BM_WeekdayReadsAt(benchmark::State& state) {
       }
     }
   }
-  state.SetLabel(std::string(enciphered ? "enciphered" : "plain") + (atEnd ? ", end" : ", start"));
+  static const char* const kKinds[] = {"plain", "enciphered", "enciphered, first reads"};
+  state.SetLabel(std::string(kKinds[cipher]) + (atEnd ? ", end" : ", start"));
 }
-BENCHMARK(BM_WeekdayReadsAt)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WeekdayReadsAt)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,14 +1,17 @@
 // Loading and saving one weekday of a plan as the timetable does it (GotoRecord, then 50 rows of
 // four field reads or writes and a SkipRecords), on a plain and on a password-protected plan,
 // beside the floor of the plain load (the same system calls from a bare loop) and the same
-// work on SQLite.
+// work on SQLite; BM_LoadRatios gives the plain load over its floor and the enciphered load
+// over the plain one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -67,9 +70,8 @@ std::vector<uint8_t> ProtectedPlan() {
   return image;
 }
 
-// Opens a fresh copy of the plan as the only open database.
-void OpenPlan(bool enciphered) {
-  OpenDatabases().CloseAllDatabases();
+// Opens a fresh copy of the plan, which becomes the current database.
+void AddPlan(bool enciphered) {
   const std::string path = TempFolder().path + (enciphered ? "/locked.edb" : "/plain.edb");
   WriteFile(path, enciphered ? ProtectedPlan() : tvapp::DefaultPlanDatabase());
   std::vector<TypedValue> args = {TypedValue::Text(path)};
@@ -78,6 +80,12 @@ void OpenPlan(bool enciphered) {
     args[5] = TypedValue::Text(kPassword);
   }
   if (!OpenDatabase(args)) std::fprintf(stderr, "open failed: %d\n", DbLastError());
+}
+
+// Opens a fresh copy of the plan as the only open database.
+void OpenPlan(bool enciphered) {
+  OpenDatabases().CloseAllDatabases();
+  AddPlan(enciphered);
 }
 
 void LoadDay(std::vector<std::string>& cells) {
@@ -140,44 +148,98 @@ void ReadCountFloor(int fd, uint8_t* bytes) {
   LockOne(fd, F_UNLCK, kRecordCountOffset);
 }
 
-void BM_FloorLoadWeekday(benchmark::State& state) {
-  const bool seekEnd = state.range(0) != 0;
+// A copy of the plan opened as the engine opens it for reading and writing: the kernel walks
+// the locks an inode holds on every lock request, so the floor holds the share bytes of a
+// DenyNone open (2^62 + 1 and + 2) too.
+int OpenFloorFile() {
   const std::string path = TempFolder().path + "/floor.edb";
   WriteFile(path, tvapp::DefaultPlanDatabase());
   const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  // The share bytes a read-write DenyNone open holds (2^62 + 1 and + 2): the kernel walks the
-  // locks an inode holds on every lock request, so the floor holds them too.
   LockOne(fd, F_RDLCK, (off_t{1} << 62) + 1);
   LockOne(fd, F_RDLCK, (off_t{1} << 62) + 2);
+  return fd;
+}
+
+void CloseFloorFile(int fd) {
+  close(fd);
+  std::remove((TempFolder().path + "/floor.edb").c_str());
+}
+
+void FloorLoad(int fd, bool seekEnd) {
   static constexpr int kOffsets[4] = {tvapp::kTimeOffset, tvapp::kMusicOffset,
                                       tvapp::kDurationOffset, tvapp::kEventOffset};
   static constexpr int kWidths[4] = {tvapp::kTimeWidth, tvapp::kMusicWidth, tvapp::kDurationWidth,
                                      tvapp::kEventWidth};
   uint8_t bytes[tvapp::kPlanRecordSize];
-  for (auto _ : state) {
-    ReadCountFloor(fd, bytes);
-    for (int r = 0; r < 50; ++r) {
-      const off_t record =
-          tvapp::kPlanDataStart + off_t{kWeekday * 50 - 50 + r} * tvapp::kPlanRecordSize;
-      for (int c = 0; c < 4; ++c) {
-        LockOne(fd, F_WRLCK, record);
-        if (seekEnd) {
-          benchmark::DoNotOptimize(lseek(fd, 0, SEEK_END));
-        } else {
-          struct stat st;
-          benchmark::DoNotOptimize(fstat(fd, &st));
-        }
-        benchmark::DoNotOptimize(pread(fd, bytes, kWidths[c], record + kOffsets[c]));
-        LockOne(fd, F_UNLCK, record);
+  ReadCountFloor(fd, bytes);
+  for (int r = 0; r < 50; ++r) {
+    const off_t record =
+        tvapp::kPlanDataStart + off_t{kWeekday * 50 - 50 + r} * tvapp::kPlanRecordSize;
+    for (int c = 0; c < 4; ++c) {
+      LockOne(fd, F_WRLCK, record);
+      if (seekEnd) {
+        benchmark::DoNotOptimize(lseek(fd, 0, SEEK_END));
+      } else {
+        struct stat st;
+        benchmark::DoNotOptimize(fstat(fd, &st));
       }
-      ReadCountFloor(fd, bytes);
+      benchmark::DoNotOptimize(pread(fd, bytes, kWidths[c], record + kOffsets[c]));
+      LockOne(fd, F_UNLCK, record);
     }
+    ReadCountFloor(fd, bytes);
   }
-  close(fd);
-  std::remove(path.c_str());
+}
+
+void BM_FloorLoadWeekday(benchmark::State& state) {
+  const bool seekEnd = state.range(0) != 0;
+  const int fd = OpenFloorFile();
+  for (auto _ : state) FloorLoad(fd, seekEnd);
+  CloseFloorFile(fd);
   state.SetLabel(seekEnd ? "floor, lseek" : "floor, fstat");
 }
 BENCHMARK(BM_FloorLoadWeekday)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+double Microseconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The two ratios the goals name, from loads taken in turn (the floor, the plain plan, the
+// enciphered plan) so that a shared machine's changing load falls on all three alike: each
+// counter is the median of the run's ratios of one turn.
+void BM_LoadRatios(benchmark::State& state) {
+  OpenDatabases().CloseAllDatabases();
+  AddPlan(false);
+  AddPlan(true);
+  const int fd = OpenFloorFile();
+  std::vector<std::string> cells(200);
+  std::vector<double> plainOverFloor, encipheredOverPlain;
+  for (auto _ : state) {
+    const double start = Microseconds();
+    FloorLoad(fd, true);
+    const double floorDone = Microseconds();
+    OpenDatabases().currentDatabaseIndex = 0;
+    LoadDay(cells);
+    const double plainDone = Microseconds();
+    OpenDatabases().currentDatabaseIndex = 1;
+    LoadDay(cells);
+    const double encipheredDone = Microseconds();
+    plainOverFloor.push_back((plainDone - floorDone) / (floorDone - start));
+    encipheredOverPlain.push_back((encipheredDone - plainDone) / (plainDone - floorDone));
+  }
+  if (cells[0] != "06:00:00") state.SkipWithError("wrong day loaded");
+  state.counters["plain/floor"] = Median(plainOverFloor);
+  state.counters["enciphered/plain"] = Median(encipheredOverPlain);
+  CloseFloorFile(fd);
+  OpenDatabases().CloseAllDatabases();
+}
+BENCHMARK(BM_LoadRatios)->Unit(benchmark::kMicrosecond);
 
 // The same plan in SQLite: one row per record, the five plan fields.
 sqlite3* OpenSqlitePlan() {

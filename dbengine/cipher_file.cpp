@@ -22,9 +22,9 @@ const Rc4State& Identity() {
   return identity;
 }
 
+// A clearing of key material that the compiler may not drop as a dead store.
 void Wipe(void* p, size_t n) {
-  volatile auto* b = static_cast<volatile uint8_t*>(p);
-  for (size_t k = 0; k < n; ++k) b[k] = 0;
+  explicit_bzero(p, n);
 }
 
 }  // namespace
@@ -44,8 +44,10 @@ Rc4State Rc4Schedule(const uint8_t* key, int length) {
   return st;
 }
 
+enum class Rc4Mode { kSkip, kXor, kOutput };
+
 // The generator with i and j kept in locals (registers) for the length of one call.
-template <bool kXor>
+template <Rc4Mode kMode>
 inline void Rc4Run(Rc4State& state, uint8_t* buffer, int n) {
   uint8_t* s = state.s;
   uint8_t i = state.i, j = state.j;
@@ -56,18 +58,23 @@ inline void Rc4Run(Rc4State& state, uint8_t* buffer, int n) {
     const uint8_t sj = s[j];
     s[i] = sj;
     s[j] = si;
-    if constexpr (kXor) buffer[k] ^= s[static_cast<uint8_t>(si + sj)];
+    if constexpr (kMode == Rc4Mode::kXor) buffer[k] ^= s[static_cast<uint8_t>(si + sj)];
+    if constexpr (kMode == Rc4Mode::kOutput) buffer[k] = s[static_cast<uint8_t>(si + sj)];
   }
   state.i = i;
   state.j = j;
 }
 
 void Rc4Skip(Rc4State& state, int n) {
-  Rc4Run<false>(state, nullptr, n);
+  Rc4Run<Rc4Mode::kSkip>(state, nullptr, n);
 }
 
 void Rc4Xor(Rc4State& state, uint8_t* buffer, int n) {
-  Rc4Run<true>(state, buffer, n);
+  Rc4Run<Rc4Mode::kXor>(state, buffer, n);
+}
+
+void Rc4Output(Rc4State& state, uint8_t* out, int n) {
+  Rc4Run<Rc4Mode::kOutput>(state, out, n);
 }
 
 std::string PasswordDigest(const char* text, int length) {
@@ -107,6 +114,19 @@ constexpr int kPageKeySize = kPageWordSize + kDigestChars + kPageWordSize;
 constexpr int kPageStreamSkip = 36;  // output bytes of a page stream before its byte 0
 // Page words kept at most (a 16 GiB file); the words of pages beyond are made when asked.
 constexpr size_t kMaxKeptWords = size_t{1} << 22;
+
+// Eight bytes a step: the field reads this serves are up to a few hundred bytes long.
+void XorBytes(uint8_t* buffer, const uint8_t* stream, int n) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, buffer + k, 8);
+    std::memcpy(&b, stream + k, 8);
+    a ^= b;
+    std::memcpy(buffer + k, &a, 8);
+  }
+  for (; k < n; ++k) buffer[k] ^= stream[k];
+}
 
 uint32_t NextWord(Rc4State& stream) {
   uint8_t w[kPageWordSize] = {};
@@ -163,25 +183,23 @@ PageStreams::Page& PageStreams::PageFor(uint64_t page) {
   StoreValue(key + kPageWordSize + kDigestChars, static_cast<uint32_t>(page) ^ word);
   slot->number = page;
   slot->lastUse = ++uses_;
-  slot->start = Rc4Schedule(key, kPageKeySize);
-  Rc4Skip(slot->start, kPageStreamSkip);
-  slot->cursor = slot->start;
-  slot->cursorAt = 0;
+  slot->next = Rc4Schedule(key, kPageKeySize);
+  Rc4Skip(slot->next, kPageStreamSkip);
+  slot->made = 0;
   Wipe(key, sizeof key);
   return *slot;
 }
 
-// A page stream only runs forward: from where the last operation on the page ended, or from
-// the page's start when the bytes lie before that.
+// A page's key stream is made up to the last byte asked for and kept, so bytes read again, or
+// read before others of their page, cost only the XOR.
 void PageStreams::XorWithin(uint64_t page, int offset, uint8_t* buffer, int n) {
   Page& p = PageFor(page);
-  if (offset < p.cursorAt) {
-    p.cursor = p.start;
-    p.cursorAt = 0;
+  const int end = offset + n;
+  if (end > p.made) {
+    Rc4Output(p.next, p.stream + p.made, end - p.made);
+    p.made = end;
   }
-  Rc4Skip(p.cursor, offset - p.cursorAt);
-  Rc4Xor(p.cursor, buffer, n);
-  p.cursorAt = offset + n;
+  XorBytes(buffer, p.stream + offset, n);
 }
 
 void PageStreams::Apply(uint64_t position, uint8_t* buffer, int n, int plainPrefix) {
@@ -205,8 +223,8 @@ void PageStreams::Apply(uint64_t position, uint8_t* buffer, int n, int plainPref
 
 void EncipherPage(uint64_t position, uint8_t* buffer, int n, const CipherKeySet& keys,
                   int plainPrefix) {
-  PageStreams streams(keys);
-  streams.Apply(position, buffer, n, plainPrefix);
+  const auto streams = std::make_unique<PageStreams>(keys);  // too large for every stack
+  streams->Apply(position, buffer, n, plainPrefix);
 }
 
 CipherKeySet KeySetFor(const std::string& password) {

@@ -28,6 +28,8 @@ struct CipherKeySet {
 Rc4State Rc4Schedule(const uint8_t* key, int length);
 void Rc4Skip(Rc4State& state, int n);
 void Rc4Xor(Rc4State& state, uint8_t* buffer, int n);
+// Writes the next n output bytes of the stream.
+void Rc4Output(Rc4State& state, uint8_t* out, int n);
 
 // MD5 of the bytes as 32 lower-case hex digits, digest bytes from the last to the first.
 std::string PasswordDigest(const char* text, int length);
@@ -35,10 +37,10 @@ std::string PasswordDigest(const char* text, int length);
 // The key set of a password: its RC4 schedule and digest; the empty set for no password.
 CipherKeySet KeySetFor(const std::string& password);
 
-// What the cipher derives from a key set, kept so that bytes cost the same at any offset: the
-// page words (the password's own stream, generated as far as the furthest page used and
-// resumable from there) and, for the pages used last, the page stream at the page's first
-// byte and where the last operation left it. Holds key material: wiped by Reset and at the end.
+// What the cipher derives from a key set, kept so that bytes cost the same at any offset and a
+// byte's key stream is made once: the page words (the password's own stream, generated as far
+// as the furthest page used and resumable from there) and, for the pages used last, the key
+// stream made so far and the page stream where it stopped. Holds key material: wiped at the end.
 class PageStreams {
  public:
   explicit PageStreams(const CipherKeySet& keys);
@@ -54,9 +56,9 @@ class PageStreams {
   struct Page {
     uint64_t number = 0;
     uint64_t lastUse = 0;  // 0: the slot is free
-    Rc4State start;        // the page stream at the page's byte 0
-    Rc4State cursor;       // the page stream at byte cursorAt
-    int cursorAt = 0;
+    Rc4State next;         // the page stream after the `made` bytes of stream
+    int made = 0;
+    uint8_t stream[kCipherPageSize];  // the key stream of the page's bytes 0 to made - 1
   };
 
   uint32_t PageWord(uint64_t page);

@@ -128,7 +128,8 @@ bool SkipRecords(const TypedValue& count) {
 }
 
 TypedValue ReadField(const TypedValue& field) {
-  DbLastError() = DbOk;
+  DbErrorCode& last = DbLastError();
+  last = DbOk;
   FieldRef ref;
   switch (ResolveDatabaseField(field, &ref)) {
     case Resolved::NoDatabase:
@@ -139,9 +140,10 @@ TypedValue ReadField(const TypedValue& field) {
       break;
   }
   const BasicTypeCode kind = FieldValueType(ref.descriptor->Type());
-  std::vector<uint8_t> buffer;
-  DbLastError() = ReadFieldAt(*ref.database, ref.number, &buffer);
-  if (DbLastError() != DbOk) buffer = DefaultValueBytes(kind);
+  // Kept from read to read, so that a read allocates only the value it answers.
+  thread_local std::vector<uint8_t> buffer;
+  last = ReadFieldData(*ref.database, *ref.descriptor, &buffer);
+  if (last != DbOk) buffer = DefaultValueBytes(kind);
   return ValueFromBytes(kind, buffer);
 }
 

@@ -164,16 +164,16 @@ int FileCauseFromErrno(int error) {
   }
 }
 
-namespace {
-FileFaultHook faultHook = nullptr;
+FileFaultHook fileFaultHook = nullptr;
 
+namespace {
 int InjectedFault(FileOperation operation) {
-  return faultHook != nullptr ? faultHook(operation) : 0;
+  return fileFaultHook != nullptr ? fileFaultHook(operation) : 0;
 }
 }  // namespace
 
 void SetFileFaultHook(FileFaultHook hook) {
-  faultHook = hook;
+  fileFaultHook = hook;
 }
 
 EngineFile::~EngineFile() {
@@ -231,13 +231,9 @@ int EngineFile::Seek(uint64_t position) {
 }
 
 // Every read and write names its position (pread, pwrite), so the descriptor's own offset is
-// free to serve here: lseek answers the length for less than fstat.
-int EngineFile::GetLength(uint64_t* length) const {
-  if (fd_ < 0) return CauseInvalidFile;
-  const off_t end = lseek(fd_, 0, SEEK_END);
-  if (end < 0) return FileCauseFromErrno(errno);
-  *length = static_cast<uint64_t>(end);
-  return 0;
+// free to serve GetLength: lseek answers the length for less than fstat.
+int EngineFile::LengthFailure() const {
+  return fd_ < 0 ? CauseInvalidFile : FileCauseFromErrno(errno);
 }
 
 // Like the platform class it stands for, SetLength leaves the position at the new length.
@@ -262,24 +258,25 @@ int EngineFile::Write(const void* buffer, int n) {
   return RawWrite(buffer, n);
 }
 
-int EngineFile::RawRead(void* buffer, int n, int* got) {
-  *got = 0;
-  if (fd_ < 0) return CauseInvalidFile;
-  if (n <= 0) return 0;
-  if (int fault = InjectedFault(FileOperation::Read)) return fault;
-  auto* p = static_cast<char*>(buffer);
+// What RawRead's first pread left: the rest of a short read, a retry after an interruption,
+// or the failure's cause.
+int EngineFile::ReadRest(char* buffer, int n, int* got, ssize_t first) {
   int done = 0;
   int result = 0;
-  while (done < n) {
-    const ssize_t r = pread(fd_, p + done, static_cast<size_t>(n - done),
-                            static_cast<off_t>(position_ + static_cast<uint64_t>(done)));
+  for (ssize_t r = first;;) {
     if (r < 0) {
-      if (errno == EINTR) continue;
-      result = FileCauseFromErrno(errno);
+      if (errno != EINTR) {
+        result = FileCauseFromErrno(errno);
+        break;
+      }
+    } else if (r == 0) {
       break;
+    } else {
+      done += static_cast<int>(r);
     }
-    if (r == 0) break;
-    done += static_cast<int>(r);
+    if (done >= n) break;
+    r = pread(fd_, buffer + done, static_cast<size_t>(n - done),
+              static_cast<off_t>(position_ + static_cast<uint64_t>(done)));
   }
   position_ += static_cast<uint64_t>(done);
   *got = done;

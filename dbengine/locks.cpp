@@ -8,13 +8,6 @@ namespace tvdb {
 
 int32_t LockWaitTime = 0;
 
-bool ReadExact(EngineFile& file, void* buffer, int n) {
-  if (n <= 0) return true;
-  int got = 0;
-  const int result = file.Read(buffer, n, &got);
-  return result == 0 && got == n;
-}
-
 bool IsSharingOrLockViolation(int cause) {
   return cause == CauseSharingViolation || cause == CauseLockViolation;
 }
@@ -68,21 +61,37 @@ DbErrorCode OpenWithRetry(EngineFile& file, const std::string& path, FileAccess 
   }
 }
 
-DbErrorCode LockByte(EngineFile& file, int32_t offset, bool lock) {
+namespace {
+
+// What follows a failed first attempt: a wait for a conflict to pass, or the failure's code.
+[[gnu::noinline]] DbErrorCode LockByteAfterFailure(EngineFile& file, uint64_t position,
+                                                   uint64_t count, bool lock, int cause) {
   RetryClock clock;
-  const uint64_t position = offset == kWholeFile ? kWholeFileStart : static_cast<uint32_t>(offset);
-  const uint64_t count = offset == kWholeFile ? kWholeFileLength : 1;
   for (;;) {
-    const int cause = lock ? file.LockRange(position, count) : file.UnlockRange(position, count);
-    if (cause == 0) return DbOk;
     if (cause == kLockingNotSupported) return DbOk;  // counts as done
     if (cause == kNotAFileFailure) return lock ? DbErrLockFailed : DbErrUnlockFailed;
-    if (lock && clock.ShouldRetry(cause)) {
-      RetryPause();
-      continue;
-    }
-    return FileErrorToDbError(cause);
+    if (!lock || !clock.ShouldRetry(cause)) return FileErrorToDbError(cause);
+    RetryPause();
+    cause = file.LockRange(position, count);
+    if (cause == 0) return DbOk;
   }
+}
+
+// Inlined where records take and give back their bytes: every call level between a lock's
+// system call and the engine's next step costs a mispredicted return after the kernel ran.
+[[gnu::always_inline]] inline DbErrorCode LockFileByte(EngineFile& file, int32_t offset,
+                                                       bool lock) {
+  const uint64_t position = offset == kWholeFile ? kWholeFileStart : static_cast<uint32_t>(offset);
+  const uint64_t count = offset == kWholeFile ? kWholeFileLength : 1;
+  const int cause = lock ? file.LockRange(position, count) : file.UnlockRange(position, count);
+  if (cause == 0) return DbOk;
+  return LockByteAfterFailure(file, position, count, lock, cause);
+}
+
+}  // namespace
+
+DbErrorCode LockByte(EngineFile& file, int32_t offset, bool lock) {
+  return LockFileByte(file, offset, lock);
 }
 
 namespace {
@@ -107,48 +116,53 @@ void RelockBytes(Database& db, const LockList& old) {
 DbErrorCode LockOffset(Database& db, int32_t offset, bool lock) {
   if (!db.IsOpen()) return DbErrNotOpen;
   if (db.noLocking) return DbOk;
-  const bool whole = HasWholeFile(db.lockList);
-  for (size_t k = 0; k < db.lockList.size(); ++k) {
-    LockEntry& e = db.lockList[k];
-    if (e.offset != offset) continue;
+  // One pass finds the offset's entry and whether the whole file is held.
+  LockList& list = db.lockList;
+  LockEntry* held = nullptr;
+  bool whole = false;
+  for (LockEntry& e : list) {
+    if (e.offset == offset) held = &e;
+    if (e.offset == kWholeFile) whole = true;
+  }
+  if (held != nullptr) {
     if (lock) {
-      ++e.extraHolds;
+      ++held->extraHolds;
       return DbOk;
     }
-    if (e.extraHolds > 0) {
-      --e.extraHolds;
+    if (held->extraHolds > 0) {
+      --held->extraHolds;
       return DbOk;
     }
     if (offset != kWholeFile) {
-      if (!whole) LockByte(*db.mainFile, offset, false);
-      db.lockList.erase(db.lockList.begin() + static_cast<std::ptrdiff_t>(k));
+      if (!whole) LockFileByte(*db.mainFile, offset, false);
+      list.erase(list.begin() + (held - list.data()));
       return DbOk;
     }
     LockList old;
-    old.swap(db.lockList);
+    old.swap(list);
     LockByte(*db.mainFile, kWholeFile, false);
     RelockBytes(db, old);
     return DbOk;
   }
   if (!lock) return DbErrUnlockFailed;
   if (whole) {
-    db.lockList.push_back({offset, 0});
+    list.push_back({offset, 0});
     return DbOk;
   }
   if (offset != kWholeFile) {
-    const DbErrorCode r = LockByte(*db.mainFile, offset, true);
+    const DbErrorCode r = LockFileByte(*db.mainFile, offset, true);
     if (r != DbOk) return r;
-    db.lockList.push_back({offset, 0});
+    list.push_back({offset, 0});
     return DbOk;
   }
-  for (const LockEntry& e : db.lockList) LockByte(*db.mainFile, e.offset, false);
+  for (const LockEntry& e : list) LockByte(*db.mainFile, e.offset, false);
   const DbErrorCode r = LockByte(*db.mainFile, kWholeFile, true);
   if (r == DbOk) {
-    db.lockList.push_back({kWholeFile, 0});
+    list.push_back({kWholeFile, 0});
     return DbOk;
   }
   LockList old;
-  old.swap(db.lockList);
+  old.swap(list);
   RelockBytes(db, old);
   return r;
 }

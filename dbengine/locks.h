@@ -27,7 +27,12 @@ struct LockEntry {
 };
 using LockList = std::vector<LockEntry>;
 
-bool ReadExact(EngineFile& file, void* buffer, int n);
+// Inline, so that the read's system call returns straight to the caller's frame.
+inline bool ReadExact(EngineFile& file, void* buffer, int n) {
+  if (n <= 0) return true;
+  int got = 0;
+  return file.Read(buffer, n, &got) == 0 && got == n;
+}
 bool IsSharingOrLockViolation(int cause);
 bool ShouldRetryLock(int cause, uint32_t startTick);
 void RetryPause();

@@ -112,10 +112,6 @@ BasicTypeCode FieldValueType(int fieldType) {
   }
 }
 
-bool IsNumericType(BasicTypeCode t) {
-  return IsIntegerType(t) || t == TypeFloat || t == TypeDouble;
-}
-
 int BasicTypeSize(BasicTypeCode t) {
   switch (t) {
     case TypeByte:
@@ -235,10 +231,13 @@ TypedValue ValueFromBytes(BasicTypeCode type, const std::vector<uint8_t>& bytes)
     case TypeLogical:
       return TypedValue::Logical(Load<uint16_t>(bytes) != 0);
     case TypeText: {
-      std::string text(bytes.begin(), bytes.end());
-      const size_t nul = text.find('\0');
-      if (nul != std::string::npos) text.resize(nul);
-      return TypedValue::Text(std::move(text));
+      TypedValue value;
+      value.type = TypeText;
+      if (!bytes.empty()) {
+        const char* text = reinterpret_cast<const char*>(bytes.data());
+        value.text.assign(text, strnlen(text, bytes.size()));
+      }
+      return value;
     }
     case TypeByteSet:
       return TypedValue::Bytes(bytes);

@@ -74,7 +74,19 @@ struct TypedValue {
 // The value kind a field type is read and written as; TypeAbsent for an unknown type.
 BasicTypeCode FieldValueType(int fieldType);
 // byte, short, int, int64, float and double.
-bool IsNumericType(BasicTypeCode type);
+inline bool IsNumericType(BasicTypeCode type) {
+  switch (type) {
+    case TypeByte:
+    case TypeShort:
+    case TypeInt:
+    case TypeInt64:
+    case TypeFloat:
+    case TypeDouble:
+      return true;
+    default:
+      return false;
+  }
+}
 // Bytes a kind occupies (a text or byte set counts as its 4-byte reference); 0 for none.
 int BasicTypeSize(BasicTypeCode type);
 
