@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "app/folder_listing.h"
 #include "app/playback.h"
 #include "app/program_variables.h"
 #include "platform/clock.h"
-#include "platform/folder_listing.h"
 #include "platform/grid.h"
 #include "platform/media_player.h"
 #include "platform/message_box.h"
@@ -49,11 +49,6 @@ void Play(const std::string& path, int volume) {
   tvplat::MediaSetVolume(媒体播放1, volume, volume);
 }
 
-void ListFolder(const std::string& folder) {
-  for (const std::string& name : tvplat::ListFolderFileNames(folder))
-    if (Contains(name, "mp3")) TryListenList.Append(folder + "/" + name);
-}
-
 }  // namespace
 
 int TryListenVolume(int row, int column) {
@@ -82,7 +77,7 @@ void TryListenCell() {
       Play(text, volume);
       return;
     }
-    ListFolder(text);
+    AppendFolderMusic(text, TryListenList);
   }
   int n = TryListenList.Count();
   if (n == 0) {

@@ -104,6 +104,11 @@ void QtRuntime::Start() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   bool display = (platform && *platform) || (x11 && *x11) || (wayland && *wayland);
   if (!app_ && display) {
+    // A repaint flushed through shared memory makes the X server send a completion event,
+    // which wakes the toolkit's event thread and then the loop once more: at idle, twice a
+    // second for the status bar's clock and running time. The socket carries small repaints
+    // as well. A value the user set is left as it is.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     app_ = new QApplication(argc_, argv_);
     app_->setQuitOnLastWindowClosed(false);
     app_->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -156,6 +156,9 @@ std::string QtRuntime::UnitCaption(UnitId unit) {
 
 void QtRuntime::SetUnitCaption(UnitId unit, const std::string& caption) {
   Unit& u = U(unit);
+  // Rewriting the same caption would lay it out again (a check box even refits its font);
+  // an edit box's text may have been changed by the operator since, so it is always written.
+  if (u.caption == caption && u.design.type != UnitType::EditBox) return;
   u.caption = caption;
   if (u.widget) ApplyCaption(u);
 }
@@ -203,7 +206,8 @@ void QtRuntime::SetButtonTip(UnitId tb, int pos, const std::string& tip) {
 
 void QtRuntime::SetPartText(UnitId bar, int part, const std::string& text) {
   Unit& u = U(bar);
-  if (part < 0 || part >= static_cast<int>(u.parts.size())) return;
+  // The scheduler writes the clock and the running time each tick; they change once a second.
+  if (part < 0 || part >= static_cast<int>(u.parts.size()) || u.partTexts[part] == text) return;
   u.partTexts[part] = text;
   if (u.parts[part]) u.parts[part]->setText(ToQt(text));
 }
