@@ -84,24 +84,4 @@ inline Bytes Enciphered(Bytes image, const std::string& password, int plainPrefi
   return image;
 }
 
-// A data file's descriptors say that a field reaches past the record, or its records are larger
-// than the whole file: the open is to refuse such files. Until it does, a read of such a
-// field allocates as much as the descriptor says, which the harnesses pass over.
-inline bool FieldsPastTheRecord(const Bytes& plain) {
-  if (plain.size() < kDescriptorsOffset) return false;
-  const int64_t recordSize = GetI32(plain.data() + kRecordSizeOffset);
-  if (recordSize > static_cast<int64_t>(plain.size())) return true;
-  const int32_t count = GetI32(plain.data() + kFieldCountOffset);
-  for (int32_t i = 0; i < count; ++i) {
-    const size_t at = kDescriptorsOffset + static_cast<size_t>(i) * kDescriptorSize;
-    if (at + kDescriptorSize > plain.size()) break;
-    const int32_t type = GetI32(plain.data() + at + kDescTypeOffset);
-    const int64_t offset = GetI32(plain.data() + at + kDescOffsetOffset);
-    const int64_t width = type == TextField ? GetI32(plain.data() + at + kDescWidthOffset)
-                                            : std::max(0, FieldTypeSize(type));
-    if (offset + width > recordSize) return true;
-  }
-  return false;
-}
-
 }  // namespace tvdb::fuzz
