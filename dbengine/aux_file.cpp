@@ -199,13 +199,14 @@ DbErrorCode ReadAuxChain(AuxAccess& access, int32_t first, std::vector<uint8_t>*
 
 // One chain write, worked out and checked in full before its first byte is written, so that a
 // damaged chain, free list or header fails with -59 and leaves the old value as it was. Then
-// the writes, in this order: the new chain's blocks; the record's number (name_); the blocks
-// given back and the free list's unlinking on a shrink; the header; the cut. So the record
-// never names a freed block and the header never counts a block the file lacks; a failure on
-// the way puts back what was written (RollBack).
+// the writes, in this order: the new chain's blocks; the record's number (nameRecord_); the
+// blocks given back and the free list's unlinking on a shrink; the header; the cut. So the
+// record never names a freed block and the header never counts a block the file lacks; a
+// failure on the way puts back what was written (RollBack).
 class ChainWrite {
  public:
-  ChainWrite(AuxAccess& access, const AuxCommit& name) : access_(access), name_(name) {}
+  ChainWrite(AuxAccess& access, const AuxCommit& nameRecord)
+      : access_(access), nameRecord_(nameRecord) {}
 
   void Plan(int n, int32_t oldFirst) {
     WalkOldChain(oldFirst);
@@ -220,9 +221,9 @@ class ChainWrite {
 
   void Commit(const uint8_t* data, int n) {
     WriteNewChain(data, n);
-    if (name_) {
-      Check(name_(static_cast<uint32_t>(NewFirst())));
-      named_ = true;
+    if (nameRecord_) {
+      named_ = true;  // a naming that fails half way is put back too
+      Check(nameRecord_(static_cast<uint32_t>(NewFirst())));
     }
     uint8_t w[kAuxBlockSize];
     for (const Staged& s : staged_) {
@@ -241,7 +242,7 @@ class ChainWrite {
   // After a failure in Plan or Commit: the blocks and the record as they were.
   void RollBack() {
     access_.Undo();
-    if (named_) name_(oldChain_.empty() ? 0 : static_cast<uint32_t>(oldChain_.front()));
+    if (named_) nameRecord_(oldChain_.empty() ? 0 : static_cast<uint32_t>(oldChain_.front()));
   }
 
   int32_t NewFirst() const { return newChain_.empty() ? 0 : newChain_.front(); }
@@ -404,7 +405,7 @@ class ChainWrite {
   }
 
   AuxAccess& access_;
-  const AuxCommit& name_;
+  const AuxCommit& nameRecord_;
   bool named_ = false;
   std::unordered_map<int32_t, Links> links_;
   std::unordered_set<int32_t> visited_;

@@ -277,10 +277,10 @@ DbErrorCode WriteFieldData(Database& database, int number, const uint8_t* data, 
           // names the old one again when the chain work fails after that: it never names a
           // freed block.
           auto commit = [&](uint32_t block) -> DbErrorCode {
-            uint8_t link[4];
-            PutI32(link, static_cast<int32_t>(block));
+            uint8_t link[kChainLinkSize];
+            StoreValue(link, block);
             int c = file.Seek(static_cast<uint64_t>(offset));
-            if (c == 0) c = file.Write(link, 4);
+            if (c == 0) c = file.Write(link, kChainLinkSize);
             return c == 0 ? DbOk : FileErrorOr(c, DbErrWriteField);
           };
           uint32_t first = 0;
