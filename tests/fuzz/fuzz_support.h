@@ -32,11 +32,20 @@ class FuzzInput {
   FuzzInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool Empty() const { return at_ >= size_; }
   uint8_t U8() { return at_ < size_ ? data_[at_++] : 0; }
-  uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
-  uint32_t U32() { return static_cast<uint32_t>(U16() | static_cast<uint32_t>(U16()) << 16); }
+  // Little-endian; each part is read in a statement of its own, as the operands of one
+  // expression may be evaluated in either order.
+  uint16_t U16() {
+    const uint16_t low = U8();
+    return static_cast<uint16_t>(low | U8() << 8);
+  }
+  uint32_t U32() {
+    const uint32_t low = U16();
+    return low | static_cast<uint32_t>(U16()) << 16;
+  }
   // A length-prefixed part, cut short where the input ends.
   Bytes Section() {
-    const size_t n = std::min<size_t>(U32(), size_ - std::min(at_, size_));
+    const uint32_t wanted = U32();
+    const size_t n = std::min<size_t>(wanted, size_ - std::min(at_, size_));
     Bytes b(data_ + at_, data_ + at_ + n);
     at_ += n;
     return b;

@@ -3,9 +3,10 @@
 // Input: the file's bytes, a section and a key as sections, then the value to write (the
 // rest).
 //
-// Beyond not crashing: a read gives at most kIniValueMax bytes; a refused write leaves the
-// file byte for byte as it was; after a write that succeeds the key reads back as the value
-// was written, and every other name that the file seems to hold reads as before.
+// Beyond not crashing: a read gives at most kIniValueMax bytes; only a write of texts that a
+// line may not hold is refused, and it leaves the file byte for byte as it was; after a write
+// that succeeds the key reads back as the value was written, and every other name that the
+// file seems to hold reads as before.
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ void FuzzOne(FuzzInput& in) {
   }
 
   if (!tvplat::WriteIniText(file, section, key, value)) {
+    FUZZ_CHECK(!(PlainText(section) && !key.empty() && PlainText(key) && PlainText(value)),
+               "a write of plain texts refused");
     FUZZ_CHECK(tvplat::ReadFileBytes(file) == content, "a refused write changed the file");
     return;
   }

@@ -56,4 +56,12 @@ inline bool MaybeSameName(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Printable ASCII without blanks, brackets, '=' or quotes: a name or value that every line
+// holds, so that no write of it may be refused.
+inline bool PlainText(const std::string& s) {
+  for (char c : s)
+    if (c <= ' ' || c > '~' || c == '[' || c == ']' || c == '=' || c == '"') return false;
+  return true;
+}
+
 }  // namespace tvdb::fuzz

@@ -2,9 +2,9 @@
 //
 // Input: the file's bytes as a section, a root, a name as a section, the int to store.
 //
-// Beyond not crashing: a refused write leaves the file byte for byte as it was; after a write
-// that succeeds the name reads the value, and every other name that the file seems to hold
-// under that root reads as before.
+// Beyond not crashing: a store under a plain name succeeds, and one refused leaves the file
+// byte for byte as it was; after a store that succeeds the name reads the value, and every
+// other name that the file seems to hold under that root reads as before.
 #include <string>
 #include <vector>
 
@@ -33,6 +33,7 @@ void FuzzOne(FuzzInput& in) {
   tvplat::ReadRegistryInt(root, name);
 
   if (!tvplat::WriteRegistryValue(root, name, value)) {
+    FUZZ_CHECK(name.empty() || !PlainText(name), "a store under a plain name refused");
     FUZZ_CHECK(tvplat::ReadFileBytes(tvplat::SystemText(native)) == content,
                "a refused write changed the file");
     return;
