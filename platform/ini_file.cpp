@@ -144,6 +144,13 @@ std::string CutToValueMax(const std::string& v) {
   return v.substr(0, cut);
 }
 
+// What ends the file's last line before more is added: nothing when it ends with LF, LF
+// after a CR already there (which a read drops, so that the line's text stays), else CR LF.
+std::string LineEndAfterLast(const std::string& content) {
+  if (content.empty() || content.back() == '\n') return "";
+  return content.back() == '\r' ? "\n" : "\r\n";
+}
+
 bool HoldsLineEnd(const std::string& s) {
   return s.find_first_of("\r\n") != std::string::npos;
 }
@@ -175,20 +182,25 @@ bool WriteIniText(const std::string& file, const std::string& section, const std
   const std::vector<Line> lines = SplitLines(content);
   const Found f = Find(content, lines, section, key);
   const std::string entry = key + "=" + ValueText(value);
+  // A key line that reads as a section would lose the value and take the keys after it along.
+  const std::string line =
+      f.keyLine >= 0 ? content.substr(lines[f.keyLine].start, f.equals + 1) + ValueText(value)
+                     : entry;
+  std::string asSection;
+  if (SectionOf(line, &asSection)) return false;
   if (f.keyLine >= 0) {
     const Line& l = lines[f.keyLine];
     const size_t valueStart = l.start + f.equals + 1;
     content.replace(valueStart, l.textEnd - valueStart, ValueText(value));
   } else if (f.sectionLine >= 0) {
     const Line& after = lines[f.lastEntryLine];
-    if (after.end == after.textEnd) {  // the last line of the file, without a line end
-      content.insert(after.end, "\r\n" + entry);
+    if (after.end == content.size() && content.back() != '\n') {  // the last line, unended
+      content.insert(after.end, LineEndAfterLast(content) + entry);
     } else {
       content.insert(after.end, entry + "\r\n");
     }
   } else {
-    if (!content.empty() && content.back() != '\n') content += "\r\n";
-    content += "[" + section + "]\r\n" + entry + "\r\n";
+    content += LineEndAfterLast(content) + "[" + section + "]\r\n" + entry + "\r\n";
   }
   return ReplaceFileContent(native, content);
 }

@@ -32,11 +32,20 @@ class FuzzInput {
   FuzzInput(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   bool Empty() const { return at_ >= size_; }
   uint8_t U8() { return at_ < size_ ? data_[at_++] : 0; }
-  uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
-  uint32_t U32() { return static_cast<uint32_t>(U16() | static_cast<uint32_t>(U16()) << 16); }
+  // Little-endian; each part is read in a statement of its own, as the operands of one
+  // expression may be evaluated in either order.
+  uint16_t U16() {
+    const uint16_t low = U8();
+    return static_cast<uint16_t>(low | U8() << 8);
+  }
+  uint32_t U32() {
+    const uint32_t low = U16();
+    return low | static_cast<uint32_t>(U16()) << 16;
+  }
   // A length-prefixed part, cut short where the input ends.
   Bytes Section() {
-    const size_t n = std::min<size_t>(U32(), size_ - std::min(at_, size_));
+    const uint32_t wanted = U32();
+    const size_t n = std::min<size_t>(wanted, size_ - std::min(at_, size_));
     Bytes b(data_ + at_, data_ + at_ + n);
     at_ += n;
     return b;
@@ -82,26 +91,6 @@ inline Bytes Enciphered(Bytes image, const std::string& password, int plainPrefi
     EncipherPage(0, image.data(), static_cast<int>(image.size()), fixture::KeysFor(password),
                  plainPrefix);
   return image;
-}
-
-// A data file's descriptors say that a field reaches past the record, or its records are larger
-// than the whole file: the open is to refuse such files. Until it does, a read of such a
-// field allocates as much as the descriptor says, which the harnesses pass over.
-inline bool FieldsPastTheRecord(const Bytes& plain) {
-  if (plain.size() < kDescriptorsOffset) return false;
-  const int64_t recordSize = GetI32(plain.data() + kRecordSizeOffset);
-  if (recordSize > static_cast<int64_t>(plain.size())) return true;
-  const int32_t count = GetI32(plain.data() + kFieldCountOffset);
-  for (int32_t i = 0; i < count; ++i) {
-    const size_t at = kDescriptorsOffset + static_cast<size_t>(i) * kDescriptorSize;
-    if (at + kDescriptorSize > plain.size()) break;
-    const int32_t type = GetI32(plain.data() + at + kDescTypeOffset);
-    const int64_t offset = GetI32(plain.data() + at + kDescOffsetOffset);
-    const int64_t width = type == TextField ? GetI32(plain.data() + at + kDescWidthOffset)
-                                            : std::max(0, FieldTypeSize(type));
-    if (offset + width > recordSize) return true;
-  }
-  return false;
 }
 
 }  // namespace tvdb::fuzz

@@ -4,11 +4,15 @@
 //   fuzz_corpus DIR
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
+#include "dbengine/database.h"
+#include "dbengine/records.h"
 #include "engine_test_support.h"
 #include "fuzz_support.h"
+#include "index_fuzz_data.h"
 
 namespace tvdb::fuzz {
 namespace {
@@ -153,6 +157,149 @@ void IndexWriteSeeds() {
   }
 }
 
+// Index "z" as the engine leaves it once every keyed record has been written into an empty
+// one, and half of them moved away and back, so that pages split, merge and go free.
+Bytes GrownIndex(const fixture::IndexFileSpec& spec) {
+  fixture::TempDir dir;
+  const std::vector<Bytes> keyed = KeyedRecords();
+  fixture::WriteDataFile(dir.File("m.edb"),
+                         IndexDataSpec(std::vector<Bytes>(
+                             keyed.size(), fixture::RecordBuilder(kIndexRecordSize).bytes)));
+  fixture::WriteBytes(dir.File("z.ENX"), fixture::BuildIndexFile(spec));
+  Database db;
+  const std::vector<std::string> names{"z"};
+  if (db.OpenDatabaseFiles(dir.File("m.edb"), nullptr, false, 0, nullptr, &names) != DbOk) {
+    std::fprintf(stderr, "fuzz_corpus: the index does not open\n");
+    std::exit(1);
+  }
+  auto write = [&](int r, int field, const uint8_t* bytes) {
+    const FieldDescriptor& d = db.descriptors[field];
+    if (SetCurrentRecord(db, r) != DbOk ||
+        WriteFieldData(db, field, bytes, static_cast<int>(d.RecordWidth())) != DbOk) {
+      std::fprintf(stderr, "fuzz_corpus: a write failed\n");
+      std::exit(1);
+    }
+  };
+  const Bytes away(kIndexRecordSize, 0x7E);
+  for (int r = 0; r < kKeyedRecords; ++r)
+    for (int f = 0; f < kKeyFields; ++f) write(r, f, keyed[r].data() + db.descriptors[f].Offset());
+  for (int r = 0; r < kKeyedRecords / 2; ++r)
+    for (int f = 0; f < kKeyFields; ++f) write(r, f, away.data());
+  for (int r = 0; r < kKeyedRecords / 2; ++r)
+    for (int f = 0; f < kKeyFields; ++f) write(r, f, keyed[r].data() + db.descriptors[f].Offset());
+  db.CloseFiles();
+  return fixture::ReadBytes(dir.File("z.ENX"));
+}
+
+void IndexDamageSeeds() {
+  struct Plan {
+    const char* name;
+    std::vector<fixture::KeyFieldSpec> keys;
+    int32_t mode, flags;
+  };
+  const Plan plans[] = {
+      {"tk", {{"t", -76}, {"k", IntField}}, 0, 0},
+      {"tk-pinyin", {{"t", -76}, {"k", IntField}}, 1, kCollateIgnoreCase},
+      {"tk-folded", {{"t", -76}, {"k", IntField}}, 2, kCollateIgnoreCase | kCollateIgnoreSpaces},
+      {"kd", {{"k", IntField}, {"d", DoubleField}}, 0, 0},
+      {"d", {{"d", DoubleField}}, 0, 0},
+  };
+  std::mt19937 rng(7);
+  auto seed = [&](const std::string& name, const Bytes& image) {
+    FuzzOutput out;
+    out.Section(image);
+    for (int step = 0; step < 16; ++step) {
+      out.U8(static_cast<uint8_t>(rng() % kKeyedRecords));
+      out.U8(static_cast<uint8_t>(rng() % kKeyFields));
+      out.U8(static_cast<uint8_t>(rng()));
+      out.U8(0);
+    }
+    Seed("index_damage", name, out.bytes);
+  };
+  for (const Plan& p : plans) {
+    fixture::IndexFileSpec spec;
+    spec.keys = p.keys;
+    spec.mode = p.mode;
+    spec.flags = p.flags;
+    seed(p.name, GrownIndex(spec));
+  }
+  // Damage to the first tree: its root's first child names the root, two children name one
+  // page, the free list starts at the root, the root's count beyond a page, the file cut.
+  fixture::IndexFileSpec spec;
+  spec.keys = plans[0].keys;
+  const Bytes grown = GrownIndex(spec);
+  const size_t root = static_cast<size_t>(GetI32(grown.data() + kIdxRootOffset)) * 512;
+  auto damaged = [&](const std::function<void(Bytes&)>& damage) {
+    Bytes b = grown;
+    damage(b);
+    return b;
+  };
+  seed("tk-cycle", damaged([&](Bytes& b) {
+         std::copy_n(b.begin() + kIdxRootOffset, 4, b.begin() + root + 4);
+       }));
+  seed("tk-shared-child",
+       damaged([&](Bytes& b) { std::copy_n(b.begin() + root + 4, 4, b.begin() + root + 88); }));
+  seed("tk-free-root", damaged([&](Bytes& b) {
+         fixture::Put(b, kIdxFreeCountOffset, fixture::Le32(1));
+         std::copy_n(b.begin() + kIdxRootOffset, 4, b.begin() + kIdxFirstFreeOffset);
+       }));
+  seed("tk-overfull",
+       damaged([&](Bytes& b) { fixture::Put(b, root + kPageCountOffset, fixture::Le16(7)); }));
+  seed("tk-cut", damaged([&](Bytes& b) { b.resize(b.size() - 512); }));
+}
+
+// Settings files as the program writes them and as a hand or another program may leave them.
+// GBK names: \xCA\xC7\xB7\xF1\xB3\xF6\xB4\xED, \xB6\xA8\xCA\xB1\xB9\xD8\xBB\xFA and their keys.
+void TextFileSeeds() {
+  struct IniPlan {
+    const char* name;
+    std::string content, section, key, value;
+  };
+  const std::string error = "\xCA\xC7\xB7\xF1\xB3\xF6\xB4\xED",
+                    shutdown = "\xB6\xA8\xCA\xB1\xB9\xD8\xBB\xFA";
+  const IniPlan ini[] = {
+      {"settings",
+       "[" + error + "]\r\nA=0\r\n[" + shutdown +
+           "]\r\n\xCA\xB1=7\r\n  \xB7\xD6 = 29 \r\n\xC3\xEB=\"  5 \"\r\n",
+       shutdown, "\xCA\xC7\xB7\xF1", "\xCA\xC7"},
+      {"new-key-no-line-end", "[" + error + "]\r\nA=0", error, "B", "1"},
+      {"new-section", "; note\r\n[x]\r\n  Key = old\r\n\r\n[y]\r\nk=1\r\n",
+       "\xB7\xBD\xB0\xB8\xD1\xA1\xD6\xD0", "\xB7\xBD\xB0\xB8", "2"},
+      {"lf-only-twice", "[x]\na=1\n[Y]\nb=2\n[y]\nb=3\n", "y", "B", "  padded "},
+      {"empty", "", "s", "k", "\"quoted\""},
+  };
+  for (const IniPlan& p : ini) {
+    FuzzOutput out;
+    out.Section(Bytes(p.content.begin(), p.content.end()));
+    out.Section(Bytes(p.section.begin(), p.section.end()));
+    out.Section(Bytes(p.key.begin(), p.key.end()));
+    out.Raw(Bytes(p.value.begin(), p.value.end()));
+    Seed("ini_text", p.name, out.bytes);
+  }
+
+  struct StorePlan {
+    const char* name;
+    std::string content;
+    uint8_t root;
+    std::string key;
+    uint32_t value;
+  };
+  const StorePlan store[] = {
+      {"stored", "[root-4]\r\nInstallCmd=dword:1073748480\r\nOther=text\r\n", 4, "InstallCmd", 5},
+      {"empty", "", 4, "Run", static_cast<uint32_t>(-5)},
+      {"by-hand", "[root-4]\r\nA=dword:+12\r\nB=dword:\xA3\xB1\r\n[root-1]\nA=dword:3", 1, "a",
+       0x7FFFFFFF},
+  };
+  for (const StorePlan& p : store) {
+    FuzzOutput out;
+    out.Section(Bytes(p.content.begin(), p.content.end()));
+    out.U8(p.root);
+    out.Section(Bytes(p.key.begin(), p.key.end()));
+    out.U32(p.value);
+    Seed("value_store", p.name, out.bytes);
+  }
+}
+
 }  // namespace
 }  // namespace tvdb::fuzz
 
@@ -166,5 +313,7 @@ int main(int argc, char** argv) {
   tvdb::fuzz::OpenReadSeeds("open_read_cipher", "pw");
   tvdb::fuzz::AuxChainSeeds();
   tvdb::fuzz::IndexWriteSeeds();
+  tvdb::fuzz::IndexDamageSeeds();
+  tvdb::fuzz::TextFileSeeds();
   return 0;
 }

@@ -58,7 +58,6 @@ void FuzzOne(FuzzInput& in) {
   const bool readOnly = in.U8() & 1;
   const Bytes plainData = in.Section();
   const Bytes plainAux = in.Rest();
-  if (FieldsPastTheRecord(plainData)) return;
 
   const std::string path = Folder().File("f.EDB"), auxPath = Folder().File("f.EDT");
   const Bytes dataImage = Enciphered(plainData, FUZZ_PASSWORD, kDataPlainPrefix);

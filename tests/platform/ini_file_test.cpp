@@ -81,6 +81,9 @@ TEST_F(IniFileTest, Writes) {
       {"[x]\na=1\n[y]\nb=2\n", "y", "b", "3", "[x]\na=1\n[y]\nb=3\n"},
       {"[x]\r\na=1\r\n", "x", "a", "  padded ", "[x]\r\na=\"  padded \"\r\n"},
       {"[x]\r\na=1\r\n", "x", "a", "", "[x]\r\na=\r\n"},
+      // a last line cut after its CR: the LF completes it, so that a still reads "1"
+      {"[x]\r\na=1\r", "x", "b", "2", "[x]\r\na=1\r\nb=2"},
+      {"[x]\r\na=1\r", "y", "b", "2", "[x]\r\na=1\r\n[y]\r\nb=2\r\n"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(Native());
@@ -108,8 +111,15 @@ TEST_F(IniFileTest, RefusesWhatALineCannotHold) {
     const char* section;
     const char* key;
     const char* value;
-  } refused[] = {{"s", "k", "1\r\n[t]"}, {"s", "k=", "1"},  {"s]", "k", "1"},
-                 {"s", "", "1"},         {"s\n", "k", "1"}, {"s", " k", "1"}};
+  } refused[] = {{"s", "k", "1\r\n[t]"},
+                 {"s", "k=", "1"},
+                 {"s]", "k", "1"},
+                 {"s", "", "1"},
+                 {"s\n", "k", "1"},
+                 {"s", " k", "1"},
+                 // key lines that would read as a section
+                 {"s", "[t]", "1"},
+                 {"s", "[k", "]"}};
   for (const auto& r : refused) EXPECT_FALSE(WriteIniText(Path(), r.section, r.key, r.value));
   EXPECT_EQ(Content(), "[s]\r\nk=1\r\n");
 }
