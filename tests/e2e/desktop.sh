@@ -3,6 +3,8 @@
 # host. Whatever is started goes into pids and is ended on exit. start_window_manager adds
 # openbox, which frames, places and focuses windows as a user's desktop does. fail reports,
 # shows the logs in $tmp and ends the script (a script may define its own after sourcing).
+# The program runs on a clock of its own (at_program_clock): whatever the hour of the
+# machine, no row of the built-in plan rings during a test and no day ends in it.
 tmp=$(mktemp -d /tmp/tollvane-XXXXXX)
 pids=()
 cleanup() {
@@ -35,6 +37,49 @@ export DISPLAY=":$(head -1 "$tmp/display")"
 trayer --edge top --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
 pids+=($!)
 sleep 0.5
+
+# The program's clock starts at 03:00 of Monday 2 September 2024 and runs on from there:
+# the built-in plan rings nothing between 21:35 and 06:00. program_now gives its second.
+clock_offset=$(( $(date -d '2024-09-02 03:00:00' +%s) - $(date +%s) ))
+program_now() { echo $(( $(date +%s) + clock_offset )); }
+faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1)
+if [ -z "$faketime_lib" ]; then
+  echo "desktop: libfaketime is missing (scripts/install-deps)" >&2
+  exit 1
+fi
+# Replaces the shell with the command on the program's clock, so that $! is its pid; what it
+# starts inherits the clock. Only the time of day moves: the monotonic clock, which timers
+# and waits count on, stays as it is. AddressSanitizer wants to come first, libfaketime does.
+at_program_clock() {
+  exec env LD_PRELOAD="$faketime_lib" FAKETIME="$(printf '%+d' "$clock_offset")" \
+    FAKETIME_DONT_FAKE_MONOTONIC=1 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$@"
+}
+
+# The first visible window whose name matches, of pid (of any process when pid is empty).
+# Fails when pid ends first or nothing shows within 30 s.
+find_window() {  # pattern, pid, seconds between looks (0.1)
+  local w args=(--all --onlyvisible) deadline=$((SECONDS + 30))
+  [ -n "${2:-}" ] && args+=(--pid "$2")
+  args+=(--name "$1")  # the pattern comes last
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    w=$(xdotool search "${args[@]}" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    [ -n "${2:-}" ] && ! kill -0 "$2" 2>/dev/null && return 1
+    sleep "${3:-0.1}"
+  done
+  return 1
+}
+
+# Waits until the window has the keyboard focus, so that keys typed now reach it.
+wait_focus() {  # window
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
 
 start_window_manager() {
   openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
