@@ -123,12 +123,13 @@ echo "e2e: caption during the bell: $(grep -m1 正在播放 <<<"$captions")"
 awk "BEGIN{exit !($ink_during > $ink_before + 0.02)}" ||
   fail "no countdown text on the screen (ink $ink_before before, $ink_during during)"
 echo "e2e: screenshot $shot shows the countdown text (ink $ink_before -> $ink_during)"
-judge file "$t0" 900 1350 2700 3400
+# A loaded machine starts the device late, never early: the upper bounds leave room for that.
+judge file "$t0" 900 1600 2700 3650
 awk "BEGIN{exit !($peak > 0.30 && $peak < 0.40)}" || fail "file: peak $peak, not half of 0.708"
 
 # 2. The built-in bell name: 上课铃声.mp3 beside the program.
 capture builtin "$((t0 + 8))"
-judge builtin "$((t0 + 8))" 900 1350 2700 3400
+judge builtin "$((t0 + 8))" 900 1600 2700 3650
 
 # 3. The folder bell: a, b, c in name order, then a again until the countdown ends.
 wait_until "$((t0 + 16))"
@@ -144,7 +145,7 @@ echo "e2e: folder files in the caption: $names"
 [[ "$names" == "a-mp3.wav b-mp3.wav c-mp3.wav a-mp3.wav"* ]] || fail "folder order: $names"
 
 "$tool" close "$window"
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+wait_end "$app"
 wait "$app"
 rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc after closing"

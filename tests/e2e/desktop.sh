@@ -22,13 +22,23 @@ for d in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
 done
 unset QT_QPA_PLATFORM
 
+# Runs the command until it succeeds, for up to that many seconds: a loaded machine may be
+# slow, so the bounds are generous and only a fault reaches them.
+within() {  # seconds, command...
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
 # Xvfb picks a free display number and writes it to fd 3.
 exec 3>"$tmp/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-if [ ! -s "$tmp/display" ]; then
+if ! within 30 test -s "$tmp/display"; then
   echo "desktop: Xvfb did not start" >&2
   exit 1
 fi
@@ -72,22 +82,17 @@ find_window() {  # pattern, pid, seconds between looks (0.1)
 }
 
 # Waits until the window has the keyboard focus, so that keys typed now reach it.
-wait_focus() {  # window
-  local deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+wait_focus() { within 30 has_focus "$1"; }  # window
+# Waits until the process has ended.
+ended() { ! kill -0 "$1" 2>/dev/null; }
+wait_end() { within 30 ended "$1"; }  # pid
 
 start_window_manager() {
   openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
-  done
+  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  within 30 wm_running && return 0
   echo "desktop: openbox did not start" >&2
   exit 1
 }

@@ -52,14 +52,8 @@ box_window() {  # pattern
   local w
   w=$(find_window "$1" "$app") && wait_focus "$w" && echo "$w"
 }
-gone() {  # window
-  local deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
-    sleep 0.1
-  done
-  return 1
-}
+unmapped() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+gone() { within 30 unmapped "$1"; }  # window
 key() { xdotool key --clearmodifiers "$@"; sleep 0.2; }
 click_at() {  # x, y of the main window's client area; 2 for a double click
   local info ox oy
@@ -87,14 +81,8 @@ stored() {
   printf '%s' "$out" | xxd -r -p | iconv -f GBK -t UTF-8
 }
 # Polls the plan file until the field holds the text (the program saves after the box closed).
-stored_is() {  # record, field, text
-  local deadline=$((SECONDS + 30))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    [ "$(stored "$1" "$2")" = "$3" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+holds() { [ "$(stored "$1" "$2")" = "$3" ]; }
+stored_is() { within 30 holds "$@"; }  # record, field, text
 today=$(($(date -d "@$(program_now)" +%w) + 1))
 first=$(((today - 1) * 50 + 1))
 
@@ -182,8 +170,7 @@ cell 4 2
 before=$(stat -c %s "$tmp/sound.raw" 2>/dev/null || echo 0)
 try_listen_button
 sounded() { [ "$(stat -c %s "$tmp/sound.raw" 2>/dev/null || echo 0)" -gt "$before" ]; }
-deadline=$((SECONDS + 30))
-until sounded || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+within 30 sounded
 sleep 0.5
 shot 4-try-listen
 after=$(stat -c %s "$tmp/sound.raw" 2>/dev/null || echo 0)
@@ -192,6 +179,5 @@ peak=$("$bells" analyse "$tmp/sound.raw" /dev/null 2>/dev/null | tail -1 | cut -
 echo "e2e: try-listen on the folder played ($before -> $after bytes of sound, channel peaks $peak)"
 
 "$build/tests/e2e/e2e_tool" close "$window"
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "closing the window did not end the program"
+wait_end "$app" || fail "closing the window did not end the program"
 echo "e2e: done"

@@ -26,13 +26,8 @@ pids+=($app)
 window=$(find_window "$caption" "$app") || fail "no window with the plan caption"
 
 map_state() { xwininfo -id "$window" | sed -n 's/.*Map State: //p'; }
-wait_state() {
-  for _ in $(seq 100); do
-    [ "$(map_state)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  return 1
-}
+in_state() { [ "$(map_state)" = "$1" ]; }
+wait_state() { within 30 in_state "$1"; }
 
 # The frame with the window in it: "width height x y" once openbox has framed it.
 frame() {
@@ -46,8 +41,8 @@ frame() {
     "$(($(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info") - left))" \
     "$(($(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info") - top))"
 }
-deadline=$((SECONDS + 30))
-until [ "$(frame)" = "650 688 187 40" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+placed() { [ "$(frame)" = "650 688 187 40" ]; }
+within 30 placed
 read -r width height x y < <(frame)
 [ "${width:-}" = 650 ] && [ "${height:-}" = 688 ] || fail "outer size ${width:-}x${height:-}, not 650x688"
 [ "$x" = 187 ] && [ "$y" = 40 ] || fail "frame at $x,$y, not centred"
@@ -62,7 +57,7 @@ echo "e2e: screenshot $shot"
 
 # The tray icon: a small window of the program, embedded in trayer.
 icon=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   for w in $(xdotool search --pid "$app" 2>/dev/null); do
     [ "$w" = "$window" ] && continue
     info=$(xwininfo -id "$w")
@@ -101,8 +96,7 @@ handle=$(( (1 << 30) | ((app & 0x3FFFFF) << 8) ))
 "$tool" alive "$handle" || fail "the window's handle names no live endpoint"
 
 "$tool" close "$window"
-for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "closing the window did not end the program"
+wait_end "$app" || fail "closing the window did not end the program"
 wait "$app"
 rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc after closing"

@@ -42,7 +42,7 @@ copies() {
   echo "$n"
 }
 ended_with() {  # pid, code (checked for a child of this shell only)
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$1" 2>/dev/null || break
     # A restarted copy is no child of ours: once it ends, nobody here reaps it.
     [ "$(ps -o stat= -p "$1" 2>/dev/null)" = Z ] && return 0
@@ -125,7 +125,7 @@ echo "e2e: the autostart entry appeared and disappeared with its check box"
 sleep 0.3
 click_at "$window" "${plan_list[@]}"
 popup=""
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
     [ "$w" = "$window" ] && continue
     info=$(xwininfo -id "$w")
@@ -184,8 +184,7 @@ export TOLLVANE_POWEROFF_COMMAND=$recorder
 launch
 unset TOLLVANE_POWEROFF_COMMAND
 window=$(find_window "$caption第二方案" "$app") || fail "power-off: no window"
-deadline=$((SECONDS + 30))
-until [ -s "$tmp/poweroff.log" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.1; done
+within 30 test -s "$tmp/poweroff.log"
 sleep 1.5
 [ "$(cat "$tmp/poweroff.log" 2>/dev/null)" = "poweroff --ignore-inhibitors" ] ||
   fail "power-off: requests were '$(cat "$tmp/poweroff.log" 2>/dev/null)'"
