@@ -46,7 +46,11 @@ export DISPLAY=":$(head -1 "$tmp/display")"
 
 trayer --edge top --align right --widthtype request --height 24 --SetDockType true >/dev/null 2>&1 &
 pids+=($!)
-sleep 0.5
+tray_up() { [ -n "$(xdotool search --classname trayer 2>/dev/null)" ]; }
+if ! within 30 tray_up; then
+  echo "desktop: trayer did not start" >&2
+  exit 1
+fi
 
 # The program's clock starts at 03:00 of Monday 2 September 2024 and runs on from there:
 # the built-in plan rings nothing between 21:35 and 06:00. program_now gives its second.
