@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Start-up and idle figures of the real program under Xvfb (not run by ctest):
+# Start-up and idle figures of the real program under Xvfb with openbox (not run by ctest):
 #   time from the start of the process to its window being shown (median of 5 starts),
 #   resident memory with the window shown, and CPU used over 10 s of idle with the
 #   200 ms scheduler timer running.
@@ -9,21 +9,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/plain}
 tool=$build/tests/e2e/e2e_tool
 source "$root/tests/e2e/desktop.sh"
+start_window_manager
 
 TOLLVANE_BUILD_DIR=$build "$root/scripts/stage" "$tmp/program" >/dev/null || exit 1
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 start() {
-  local t0 w
+  local t0
   t0=$(now_ms)
   "$tmp/program/tollvane" >/dev/null 2>&1 &
   app=$!
-  for _ in $(seq 2000); do
-    w=$(xdotool search --all --onlyvisible --pid "$app" --name "系统" 2>/dev/null | head -1)
-    [ -n "$w" ] && break
-    sleep 0.005
-  done
-  window=$w
+  window=$(find_window "系统" "$app" 0.005) || { echo "startup: no window" >&2; exit 1; }
   shown_ms=$(( $(now_ms) - t0 ))
 }
 stop() {

@@ -19,6 +19,7 @@
 
 #include "dbengine/cipher_file.h"
 #include "dbengine/data_file_format.h"
+#include "tests/platform/test_roots.h"
 
 namespace tvdb::fixture {
 
@@ -191,21 +192,7 @@ inline DataFileSpec SmallSpec(int n = 3) {
   return s;
 }
 
-// A temporary folder, removed with everything in it.
-struct TempDir {
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tollvane-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string File(const std::string& name) const { return path + "/" + name; }
-  std::string path;
-};
+using tvtest::TempDir;
 
 // Whether another opener could take the whole file now, i.e. nobody left a lock behind.
 inline bool WholeFileFree(const std::string& path) {

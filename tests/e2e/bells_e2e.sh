@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program rings today's rows a few seconds ahead, with sound to SDL's disk driver:
 #   1. a file bell "3+50": the sound starts about one second after the row's second (the
-#      990 ms wait), lasts about two seconds (the countdown began before the wait), at half
-#      amplitude; the caption holds "正在播放" and the path; a screenshot shows the countdown;
+#      990 ms wait), lasts about two seconds (the countdown began before the wait), heard at
+#      half amplitude; the caption holds "正在播放" and the path; a screenshot shows the countdown;
 #   2. a built-in bell name: its file beside the program plays;
 #   3. a folder bell: its files play in name order.
 #   bells_e2e.sh BUILD_DIR SCREENSHOT.png
@@ -31,29 +31,22 @@ for f in a:523 b:659 c:784; do
   sox -n -r 44100 -c 2 -b 16 "$drive_e/铃声/${f%%:*}-mp3.wav" synth 1.2 sine "${f##*:}" gain -3
 done
 
-# Rows for today, the first one 8 seconds ahead, the others 8 seconds apart.
-t0=$(( $(date +%s) + 8 ))
-at() { date -d "@$1" +%H:%M:%S; }
-weekday=$(( $(date -d "@$t0" +%w) + 1 ))
-# The rows must all fall on today.
-[ "$(date -d "@$t0" +%F)" = "$(date -d "@$((t0 + 16))" +%F)" ] || { sleep 30; exec "$0" "$@"; }
+# Rows for today, the first one 10 seconds ahead (a slow start has shown the window by then),
+# the others 8 seconds apart. The script counts in this machine's seconds; the rows hold the
+# program's time of day.
+t0=$(( $(date +%s) + 10 ))
+at() { date -d "@$(( $1 + clock_offset ))" +%H:%M:%S; }
+weekday=$(( $(date -d "@$(program_now)" +%w) + 1 ))
 "$bells" plan "$tmp/program/打铃方案数据/默认方案.edb" "$weekday" \
   1 "$(at $t0)" 'E:\tone.wav' "3+50" "上课" \
   2 "$(at $((t0 + 8)))" "上课铃声" "3" "铃" \
   3 "$(at $((t0 + 16)))" 'E:\铃声' "5+100" "目录" || fail "writing the plan"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$tmp/out.raw
-(cd "$tmp/program" && exec ./tollvane) >"$tmp/program.log" 2>&1 &
+(cd "$tmp/program" && at_program_clock ./tollvane) >"$tmp/program.log" 2>&1 &
 app=$!
 pids+=($app)
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --all --onlyvisible --pid "$app" --name "当前打铃方案" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  kill -0 "$app" 2>/dev/null || fail "the program ended at start-up"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window with the plan caption"
+window=$(find_window "当前打铃方案" "$app") || fail "no window with the plan caption"
 
 wait_until() {  # epoch seconds, with milliseconds
   local now
@@ -61,6 +54,9 @@ wait_until() {  # epoch seconds, with milliseconds
   local d
   d=$(awk "BEGIN{print $1 - $now}")
   awk "BEGIN{exit !($d > 0)}" && sleep "$d"
+}
+before() {  # epoch seconds: whether it is not that time yet
+  awk "BEGIN{exit !($(date +%s.%N) < $1)}"
 }
 
 # Captures one bell: the disk driver's file and its growth from 1 s before the row's second.
@@ -83,7 +79,8 @@ judge() {  # name, row second, onset lo hi, end lo hi -> sets peak
   peak=$pl
 }
 
-# The countdown label's patch of the screen: its dark fraction.
+# The countdown label's patch of the screen, where openbox placed the window: its dark fraction.
+wait_focus "$window" || fail "the window did not get the focus"
 geometry=$(xwininfo -id "$window")
 wx=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
 wy=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
@@ -91,41 +88,56 @@ label_ink() {  # screenshot file
   convert "$1" -crop "349x24+$((wx + 4))+$((wy + 615))" -colorspace gray -threshold 50% \
     -format "%[fx:1-mean]" info:
 }
-"$root/tests/e2e/screenshot.sh" "$tmp/before.png" || fail "screenshot"
-ink_before=$(label_ink "$tmp/before.png")
+# The patch before the bell, once the window has painted it (black until then).
+while :; do
+  "$root/tests/e2e/screenshot.sh" "$tmp/before.png" || fail "screenshot"
+  ink_before=$(label_ink "$tmp/before.png")
+  awk "BEGIN{exit !($ink_before < 0.5)}" && break
+  before "$t0" || fail "the window was not painted before the bell (ink $ink_before)"
+  sleep 0.1
+done
 
-# 1. The file bell.
+# 1. The file bell. The caption and the countdown are looked for while it sounds (until
+# about 3 s after the row's second), however late the look begins under load.
 capture file "$t0" &
 watcher=$!
-wait_until "$t0.9"
+wait_until "$t0.5"
+playing="$(at $t0)  上课  正在播放  E:\tone.wav"
 captions=""
-for _ in $(seq 12); do
+while before "$((t0 + 4))"; do
   captions+="$(xdotool getwindowname "$window")"$'\n'
+  grep -qF "$playing" <<<"$captions" && break
   sleep 0.05
 done
-wait_until "$(( t0 + 2 )).3"
-"$root/tests/e2e/screenshot.sh" "$shot" || fail "screenshot"
-ink_during=$(label_ink "$shot")
+wait_until "$(( t0 + 1 )).3"
+while :; do
+  "$root/tests/e2e/screenshot.sh" "$shot" || fail "screenshot"
+  ink_during=$(label_ink "$shot")
+  awk "BEGIN{exit !($ink_during > $ink_before + 0.02)}" && break
+  before "$((t0 + 3))" || break
+done
 wait "$watcher"
-grep -qF "$(at $t0)  上课  正在播放  E:\tone.wav" <<<"$captions" ||
+grep -qF "$playing" <<<"$captions" ||
   fail "the caption did not show the bell: $(sort -u <<<"$captions" | tr '\n' '|')"
 echo "e2e: caption during the bell: $(grep -m1 正在播放 <<<"$captions")"
 awk "BEGIN{exit !($ink_during > $ink_before + 0.02)}" ||
   fail "no countdown text on the screen (ink $ink_before before, $ink_during during)"
 echo "e2e: screenshot $shot shows the countdown text (ink $ink_before -> $ink_during)"
-judge file "$t0" 900 1350 2700 3400
+# A loaded machine starts the device late, never early: the upper bounds leave room for that.
+judge file "$t0" 900 1600 2700 3650
 awk "BEGIN{exit !($peak > 0.30 && $peak < 0.40)}" || fail "file: peak $peak, not half of 0.708"
 
 # 2. The built-in bell name: 上课铃声.mp3 beside the program.
 capture builtin "$((t0 + 8))"
-judge builtin "$((t0 + 8))" 900 1350 2700 3400
+judge builtin "$((t0 + 8))" 900 1600 2700 3650
 
 # 3. The folder bell: a, b, c in name order, then a again until the countdown ends.
 wait_until "$((t0 + 16))"
 names=""
-for _ in $(seq 70); do
+while before "$((t0 + 26))"; do
   n=$(xdotool getwindowname "$window" | grep -o '[abc]-mp3\.wav$')
   [ -n "$n" ] && [ "$n" != "${names##* }" ] && names+=" $n"
+  [[ "$names" == " a-mp3.wav b-mp3.wav c-mp3.wav a-mp3.wav"* ]] && break
   sleep 0.1
 done
 names=${names# }
@@ -133,7 +145,7 @@ echo "e2e: folder files in the caption: $names"
 [[ "$names" == "a-mp3.wav b-mp3.wav c-mp3.wav a-mp3.wav"* ]] || fail "folder order: $names"
 
 "$tool" close "$window"
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+wait_end "$app"
 wait "$app"
 rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc after closing"

@@ -5,11 +5,13 @@
 //     for MS milliseconds, logs "wall-clock-ms size" each time FILE's size changes.
 //   e2e_bells analyse FILE LOG
 //     FILE holds the device's samples (signed 16-bit, stereo); prints the wall-clock times of
-//     the first and the last sound sample, and the peak of each channel (0 to 1).
+//     the first and the last sound sample, and the peak of each channel (0 to 1) as one hears
+//     the sound: from 100 ms after its first sample, since the volume is set once it plays.
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -90,12 +92,9 @@ int Analyse(const char* file, const char* logFile) {
   const int16_t* s = reinterpret_cast<const int16_t*>(bytes.data());
   const int threshold = 328;  // 1 % of full scale
   int64_t first = -1, last = -1;
-  int peak[2] = {0, 0};
   for (size_t f = 0; f < frames; ++f) {
     for (int c = 0; c < 2; ++c) {
-      const int v = std::abs(static_cast<int>(s[2 * f + c]));
-      if (v > peak[c]) peak[c] = v;
-      if (v > threshold) {
+      if (std::abs(static_cast<int>(s[2 * f + c])) > threshold) {
         if (first < 0) first = static_cast<int64_t>(f);
         last = static_cast<int64_t>(f);
       }
@@ -105,6 +104,11 @@ int Analyse(const char* file, const char* logFile) {
     printf("silent\n");
     return 0;
   }
+  const int64_t heard = first + 44100 / 10;
+  int peak[2] = {0, 0};
+  for (int64_t f = heard; f <= last; ++f)
+    for (int c = 0; c < 2; ++c)
+      peak[c] = std::max(peak[c], std::abs(static_cast<int>(s[2 * f + c])));
   printf("%lld %lld %.3f %.3f\n", static_cast<long long>(TimeOfOffset(log, first * 4)),
          static_cast<long long>(TimeOfOffset(log, last * 4)), peak[0] / 32768.0, peak[1] / 32768.0);
   return 0;

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Editing the timetable of the real program under Xvfb with openbox, with the mouse and the
 # keyboard like a user; a screenshot of each step goes into SHOTS:
-#   0. the window's outer size is 650 x 688 with the frame, centred on the screen;
 #   1. an invalid time typed into a time cell: the error box; after OK the cell is empty and
 #      keeps the focus, so typing goes on in it;
 #   2. a weekday switch saves the edits of the day into the plan file;
@@ -32,23 +31,14 @@ program=$tmp/program
 plan=$program/打铃方案数据/默认方案.edb
 TOLLVANE_BUILD_DIR=$build "$root/scripts/stage" "$program" >/dev/null || fail "staging"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$tmp/sound.raw
-(cd "$program" && exec ./tollvane) >"$tmp/program.log" 2>&1 &
+(cd "$program" && at_program_clock ./tollvane) >"$tmp/program.log" 2>&1 &
 app=$!
 pids+=($app)
 
-find_window() {  # pattern, tries of 0.1 s
-  local w
-  for _ in $(seq "${2:-100}"); do
-    w=$(xdotool search --all --onlyvisible --pid "$app" --name "$1" 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 # The newest visible window of the program other than the main window.
 other_window() {
-  local w
-  for _ in $(seq 100); do
+  local w deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     w=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$window" | while read -r id; do
       [ "$(xwininfo -id "$id" | sed -n 's/.*Width: //p')" -gt 64 ] && echo "$id"
     done | tail -1)
@@ -57,10 +47,13 @@ other_window() {
   done
   return 1
 }
-gone() {  # window
-  for _ in $(seq 50); do xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.1; done
-  return 1
+# A box of the program with that caption, once it has the focus.
+box_window() {  # pattern
+  local w
+  w=$(find_window "$1" "$app") && wait_focus "$w" && echo "$w"
 }
+unmapped() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
+gone() { within 30 unmapped "$1"; }  # window
 key() { xdotool key --clearmodifiers "$@"; sleep 0.2; }
 click_at() {  # x, y of the main window's client area; 2 for a double click
   local info ox oy
@@ -87,33 +80,26 @@ stored() {
   [ "$out" = - ] && return 0
   printf '%s' "$out" | xxd -r -p | iconv -f GBK -t UTF-8
 }
-today=$(($(date +%w) + 1))
+# Polls the plan file until the field holds the text (the program saves after the box closed).
+holds() { [ "$(stored "$1" "$2")" = "$3" ]; }
+stored_is() { within 30 holds "$@"; }  # record, field, text
+today=$(($(date -d "@$(program_now)" +%w) + 1))
 first=$(((today - 1) * 50 + 1))
 
-# 0. The window on the desktop.
-window=$(find_window "当前打铃方案是:默认方案") || fail "no main window"
-sleep 1
-info=$(xwininfo -id "$window")
-read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-width=$(($(sed -n 's/.*Width: //p' <<<"$info") + left + right))
-height=$(($(sed -n 's/.*Height: //p' <<<"$info") + top + bottom))
-x=$(($(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info") - left))
-y=$(($(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info") - top))
-[ "$width" = 650 ] && [ "$height" = 688 ] || fail "outer size ${width}x${height}, not 650x688"
-[ "$x" = 187 ] && [ "$y" = 40 ] || fail "frame at $x,$y, not centred"
-xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE && fail "the frame offers maximising"
+window=$(find_window "当前打铃方案是:默认方案" "$app") || fail "no main window"
+wait_focus "$window" || fail "the main window did not get the focus"
 shot 0-window
-echo "e2e: under openbox the outer size is ${width}x${height} at $x,$y, no maximising"
 
 # 1. An invalid time, and the move on to the next row.
 cell 1 1 2
 key ctrl+a
 xdotool type --delay 30 "8:00:00"
 cell 2 1
-box=$(find_window "Marlovex智能公共广播系统 提示您" 50) || fail "no error box for 8:00:00"
+box=$(box_window "Marlovex智能公共广播系统 提示您") || fail "no error box for 8:00:00"
 shot 1-error-box
 key Return
 gone "$box" || fail "the error box stays after Return"
+wait_focus "$window" || fail "the main window did not get the focus back"
 shot 1-after-ok
 # The focus is back on the emptied cell: typing opens its editor there.
 xdotool type --delay 30 "09:15:00"
@@ -127,12 +113,13 @@ echo "e2e: 8:00:00 gave the error box; after OK the cell was empty and kept the 
 
 # 2. Another weekday: the question while running (Return answers Yes), then the save.
 weekday_button $((today % 7 + 1))
-question=$(find_window "Tollvane系统 提示您" 50) || fail "no question while running"
+question=$(box_window "Tollvane系统 提示您") || fail "no question while running"
 key Return
 gone "$question" || fail "the question stays after Return"
+wait_focus "$window" || fail "the main window did not get the focus back"
 shot 2-other-weekday
-[ "$(stored "$first" 2)" = "09:15:00" ] || fail "the time was not saved: '$(stored "$first" 2)'"
-[ "$(stored "$first" 5)" = "E2E" ] || fail "the event was not saved: '$(stored "$first" 5)'"
+stored_is "$first" 2 "09:15:00" || fail "the time was not saved: '$(stored "$first" 2)'"
+stored_is "$first" 5 "E2E" || fail "the event was not saved: '$(stored "$first" 5)'"
 weekday_button "$today"
 echo "e2e: the weekday switch saved 09:15:00 and E2E into row 1 of today"
 
@@ -153,33 +140,38 @@ choose_item() {  # row, item number from 1
   lw=$(sed -n 's/.*Width: //p' <<<"$info")
   lh=$(sed -n 's/.*Height: //p' <<<"$info")
   xdotool mousemove --sync $((lx + lw / 2)) $((ly + lh * (2 * $2 - 1) / 8)) click 1
+  gone "$list" || fail "the music list stays after the choice"
 }
 choose_item 3 2
-dialog=$(other_window) || fail "no file dialog"
+dialog=$(other_window) && wait_focus "$dialog" || fail "no file dialog"
 shot 3-file-dialog
 xdotool type --delay 20 "$tmp/music/morning.mp3"
 key Return
 gone "$dialog" || fail "the file dialog stays after Return"
+wait_focus "$window" || fail "the main window did not get the focus back"
 shot 3-file-chosen
 save_button
-[ "$(stored $((first + 2)) 3)" = "$tmp/music/morning.mp3" ] ||
+stored_is $((first + 2)) 3 "$tmp/music/morning.mp3" ||
   fail "the music cell holds '$(stored $((first + 2)) 3)'"
 echo "e2e: the file dialog put $tmp/music/morning.mp3 into the music cell"
 
 # 4. A folder, and try-listen on it.
 choose_item 4 3
-dialog=$(other_window) || fail "no folder dialog"
+dialog=$(other_window) && wait_focus "$dialog" || fail "no folder dialog"
 shot 4-folder-dialog
 xdotool type --delay 20 "$tmp/music/folder"
 key Return
 gone "$dialog" || fail "the folder dialog stays after Return"
+wait_focus "$window" || fail "the main window did not get the focus back"
 save_button
-[ "$(stored $((first + 3)) 3)" = "$tmp/music/folder" ] ||
+stored_is $((first + 3)) 3 "$tmp/music/folder" ||
   fail "the folder cell holds '$(stored $((first + 3)) 3)'"
 cell 4 2
 before=$(stat -c %s "$tmp/sound.raw" 2>/dev/null || echo 0)
 try_listen_button
-sleep 1.5
+sounded() { [ "$(stat -c %s "$tmp/sound.raw" 2>/dev/null || echo 0)" -gt "$before" ]; }
+within 30 sounded
+sleep 0.5
 shot 4-try-listen
 after=$(stat -c %s "$tmp/sound.raw" 2>/dev/null || echo 0)
 [ "$after" -gt "$before" ] || fail "try-listen sounded nothing"
@@ -187,6 +179,5 @@ peak=$("$bells" analyse "$tmp/sound.raw" /dev/null 2>/dev/null | tail -1 | cut -
 echo "e2e: try-listen on the folder played ($before -> $after bytes of sound, channel peaks $peak)"
 
 "$build/tests/e2e/e2e_tool" close "$window"
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "closing the window did not end the program"
+wait_end "$app" || fail "closing the window did not end the program"
 echo "e2e: done"

@@ -33,16 +33,10 @@ unescaped=$(printf '%s' "$exec_value" | sed 's/\\\\/\\/g')
 [[ $unescaped == \"*\" ]] || fail "Exec is not one quoted argument: $exec_value"
 argument=$(printf '%s' "${unescaped:1:${#unescaped}-2}" | sed 's/\\\(["`$\\]\)/\1/g')
 [ "$argument" = "$folder/tollvane" ] || fail "Exec names '$argument', not the program"
-(cd / && exec "$argument") >"$tmp/program.log" 2>&1 &
+(cd / && at_program_clock "$argument") >"$tmp/program.log" 2>&1 &
 app=$!
 pids+=($app)
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --all --onlyvisible --pid "$app" --name "当前打铃方案是:默认方案" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "the launched program shows no window"
+window=$(find_window "当前打铃方案是:默认方案" "$app") || fail "the launched program shows no window"
 [ -s "$folder/打铃方案数据/默认方案.edb" ] || fail "the plan was not written in the program folder"
 "$tool" close "$window"
 wait "$app" || fail "exit code $? after closing"

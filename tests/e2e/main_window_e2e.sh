@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real program in a temporary program folder under Xvfb, with trayer as the tray host:
-# the window is mapped at its design size with the plan caption, a tray click and a message to the
-# label's endpoint each hide and show it, and closing it ends the program with exit code 0.
+# The real program in a temporary program folder under Xvfb with openbox, with trayer as the
+# tray host: the window's outer size with the frame is its design size, centred on the screen,
+# with the plan caption and no maximising; a tray click and a message to the label's endpoint
+# each hide and show it, and closing it ends the program with exit code 0.
 #   main_window_e2e.sh BUILD_DIR SCREENSHOT.png
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -11,6 +12,7 @@ tool=$build/tests/e2e/e2e_tool
 caption="Marlovex智能公共广播系统  当前打铃方案是:默认方案"
 
 source "$root/tests/e2e/desktop.sh"
+start_window_manager
 fail() {
   echo "e2e: FAIL: $*" >&2
   [ -f "$tmp/program.log" ] && sed 's/^/program: /' "$tmp/program.log" >&2
@@ -18,44 +20,44 @@ fail() {
 }
 
 TOLLVANE_BUILD_DIR=$build "$root/scripts/stage" "$tmp/program" >/dev/null || fail "staging"
-"$tmp/program/tollvane" >"$tmp/program.log" 2>&1 &
+(at_program_clock "$tmp/program/tollvane") >"$tmp/program.log" 2>&1 &
 app=$!
-
-window=""
-for _ in $(seq 200); do
-  window=$(xdotool search --all --onlyvisible --pid "$app" --name "$caption" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  kill -0 "$app" 2>/dev/null || fail "the program ended before its window was shown"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window with the plan caption"
+pids+=($app)
+window=$(find_window "$caption" "$app") || fail "no window with the plan caption"
 
 map_state() { xwininfo -id "$window" | sed -n 's/.*Map State: //p'; }
-wait_state() {
-  for _ in $(seq 100); do
-    [ "$(map_state)" = "$1" ] && return 0
-    sleep 0.05
-  done
-  return 1
+in_state() { [ "$(map_state)" = "$1" ]; }
+wait_state() { within 30 in_state "$1"; }
+
+# The frame with the window in it: "width height x y" once openbox has framed it.
+frame() {
+  local info extents left right top bottom
+  info=$(xwininfo -id "$window")
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,)
+  [ -n "$extents" ] || return 1
+  read -r left right top bottom <<<"$extents"
+  echo "$(($(sed -n 's/.*Width: //p' <<<"$info") + left + right))" \
+    "$(($(sed -n 's/.*Height: //p' <<<"$info") + top + bottom))" \
+    "$(($(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info") - left))" \
+    "$(($(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info") - top))"
 }
-
-geometry=$(xwininfo -id "$window")
-width=$(sed -n 's/.*Width: //p' <<<"$geometry")
-height=$(sed -n 's/.*Height: //p' <<<"$geometry")
-[ "$width" = 650 ] && [ "$height" = 688 ] || fail "window is ${width}x${height}, not 650x688"
+placed() { [ "$(frame)" = "650 688 187 40" ]; }
+within 30 placed
+read -r width height x y < <(frame)
+[ "${width:-}" = 650 ] && [ "${height:-}" = 688 ] || fail "outer size ${width:-}x${height:-}, not 650x688"
+[ "$x" = 187 ] && [ "$y" = 40 ] || fail "frame at $x,$y, not centred"
 [ "$(xdotool getwindowname "$window")" = "$caption" ] || fail "caption"
-x=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
-y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
-[ "$x" = 187 ] && [ "$y" = 40 ] || fail "window at $x,$y, not centred"
-echo "e2e: window mapped at 650x688, centred, caption $caption"
+xprop -id "$window" _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE && fail "the frame offers maximising"
+echo "e2e: under openbox the outer size is ${width}x${height} at $x,$y, no maximising, caption $caption"
 
+wait_focus "$window" || fail "the window did not get the focus"
 sleep 1  # let it paint
 "$root/tests/e2e/screenshot.sh" "$shot" || fail "screenshot"
 echo "e2e: screenshot $shot"
 
 # The tray icon: a small window of the program, embedded in trayer.
 icon=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   for w in $(xdotool search --pid "$app" 2>/dev/null); do
     [ "$w" = "$window" ] && continue
     info=$(xwininfo -id "$w")
@@ -94,8 +96,7 @@ handle=$(( (1 << 30) | ((app & 0x3FFFFF) << 8) ))
 "$tool" alive "$handle" || fail "the window's handle names no live endpoint"
 
 "$tool" close "$window"
-for _ in $(seq 200); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "closing the window did not end the program"
+wait_end "$app" || fail "closing the window did not end the program"
 wait "$app"
 rc=$?
 [ "$rc" = 0 ] || fail "exit code $rc after closing"

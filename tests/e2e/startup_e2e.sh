@@ -29,21 +29,9 @@ caption="Marlovex智能公共广播系统  当前打铃方案是:"
 
 # Starts the program; app is its pid.
 launch() {
-  (cd "$program" && exec ./tollvane) >>"$tmp/program.log" 2>&1 &
+  (cd "$program" && at_program_clock ./tollvane) >>"$tmp/program.log" 2>&1 &
   app=$!
   pids+=($app)
-}
-# The first visible window of pid (or of any process when pid is empty) whose name matches.
-find_window() {  # pattern, pid, tries of 0.1 s
-  local w args=(--all --onlyvisible)
-  [ -n "$2" ] && args+=(--pid "$2")
-  args+=(--name "$1")  # the pattern comes last
-  for _ in $(seq "${3:-100}"); do
-    w=$(xdotool search "${args[@]}" 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
 }
 # The copies of this program folder's program that run now.
 copies() {
@@ -54,7 +42,7 @@ copies() {
   echo "$n"
 }
 ended_with() {  # pid, code (checked for a child of this shell only)
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$1" 2>/dev/null || break
     # A restarted copy is no child of ours: once it ends, nobody here reaps it.
     [ "$(ps -o stat= -p "$1" 2>/dev/null)" = Z ] && return 0
@@ -99,7 +87,7 @@ echo "e2e: first start: configuration \"[是否出错]\\r\\nA=0\", caption $capt
 # 2. A second copy.
 before_store=$(cat "$store") before_config=$(cat "$config")
 before_folder=$(ls -la "$program" "$plans" | md5sum)
-(cd "$program" && exec ./tollvane) >"$tmp/second.log" 2>&1 &
+(cd "$program" && at_program_clock ./tollvane) >"$tmp/second.log" 2>&1 &
 second=$!
 pids+=($second)
 box=$(find_window "信息：" "$second") || fail "second copy: no message box"
@@ -118,17 +106,17 @@ echo "e2e: a second copy showed its message, ended with exit code 0 and wrote no
 entry="$XDG_CONFIG_HOME/autostart/Tollvane系统V8.8.desktop"
 click_at "$window" "${settings_button[@]}"
 # The settings page asks first whether to stop the running scheduler: Yes.
-box=$(find_window "Tollvane系统 提示您" "$app" 50) || fail "settings page: no question"
+box=$(find_window "Tollvane系统 提示您" "$app") || fail "settings page: no question"
 press_return "$box"
 sleep 0.5
 click_at "$window" "${autostart_box[@]}"
-box=$(find_window "信息：" "$app" 50) || fail "autostart: no message after checking"
+box=$(find_window "信息：" "$app") || fail "autostart: no message after checking"
 press_return "$box"
 [ -f "$entry" ] || fail "autostart: no entry"
 grep -qx "Exec=\"$program/tollvane\"" "$entry" || fail "autostart: Exec is $(grep Exec "$entry")"
 sleep 0.3
 click_at "$window" "${autostart_box[@]}"
-box=$(find_window "信息：" "$app" 50) || fail "autostart: no message after unchecking"
+box=$(find_window "信息：" "$app") || fail "autostart: no message after unchecking"
 press_return "$box"
 [ -e "$entry" ] && fail "autostart: entry left after unchecking"
 echo "e2e: the autostart entry appeared and disappeared with its check box"
@@ -137,7 +125,7 @@ echo "e2e: the autostart entry appeared and disappeared with its check box"
 sleep 0.3
 click_at "$window" "${plan_list[@]}"
 popup=""
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
     [ "$w" = "$window" ] && continue
     info=$(xwininfo -id "$w")
@@ -155,7 +143,7 @@ pw=$(sed -n 's/.*Width: //p' <<<"$info")
 ph=$(sed -n 's/.*Height: //p' <<<"$info")
 xdotool mousemove --sync $((px + pw / 2)) $((py + ph * 3 / 4)) click 1
 ended_with "$app" 0 || fail "plan choice: the first copy did not end with exit code 0"
-window=$(find_window "$caption第二方案" "" 100) || fail "plan choice: no restarted window"
+window=$(find_window "$caption第二方案" "") || fail "plan choice: no restarted window"
 app=$(xdotool getwindowpid "$window")
 pids+=($app)
 sleep 0.5
@@ -188,14 +176,15 @@ echo "e2e: a plan of 279 records ended the start with the database message; the 
 recorder=$tmp/poweroff
 printf '#!/bin/sh\necho "$@" >>"%s"\ndate +%%s >>"%s"\n' "$tmp/poweroff.log" "$tmp/poweroff.at" >"$recorder"
 chmod +x "$recorder"
-at=$(( $(date +%s) + 5 ))
+# Far enough ahead for a slow start to show the window first.
+at=$(( $(program_now) + 10 ))
 h=$(date -d "@$at" +%-H) m=$(date -d "@$at" +%-M) s=$(date -d "@$at" +%-S)
 gbk "[是否出错]\r\nA=0\r\n[方案选中]\r\n方案=1\r\n[定时关机]\r\n时=$(( (h + 23) % 24 ))\r\n分=$(( (m + 59) % 60 ))\r\n秒=$(( (s + 59) % 60 ))\r\n是否=是\r\n" >"$config"
 export TOLLVANE_POWEROFF_COMMAND=$recorder
 launch
 unset TOLLVANE_POWEROFF_COMMAND
 window=$(find_window "$caption第二方案" "$app") || fail "power-off: no window"
-for _ in $(seq 100); do [ -s "$tmp/poweroff.log" ] && break; sleep 0.1; done
+within 30 test -s "$tmp/poweroff.log"
 sleep 1.5
 [ "$(cat "$tmp/poweroff.log" 2>/dev/null)" = "poweroff --ignore-inhibitors" ] ||
   fail "power-off: requests were '$(cat "$tmp/poweroff.log" 2>/dev/null)'"
