@@ -15,11 +15,6 @@ tool=$build/tests/e2e/e2e_tool
 
 source "$root/tests/e2e/desktop.sh"
 start_window_manager
-fail() {
-  echo "e2e: FAIL: $*" >&2
-  [ -f "$tmp/program.log" ] && sed 's/^/program: /' "$tmp/program.log" >&2
-  exit 1
-}
 command -v sox >/dev/null || fail "sox is missing (scripts/install-deps)"
 
 TOLLVANE_BUILD_DIR=$build "$root/scripts/stage" "$tmp/program" >/dev/null || fail "staging"

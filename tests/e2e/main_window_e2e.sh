@@ -13,11 +13,6 @@ caption="Marlovex智能公共广播系统  当前打铃方案是:默认方案"
 
 source "$root/tests/e2e/desktop.sh"
 start_window_manager
-fail() {
-  echo "e2e: FAIL: $*" >&2
-  [ -f "$tmp/program.log" ] && sed 's/^/program: /' "$tmp/program.log" >&2
-  exit 1
-}
 
 TOLLVANE_BUILD_DIR=$build "$root/scripts/stage" "$tmp/program" >/dev/null || fail "staging"
 (at_program_clock "$tmp/program/tollvane") >"$tmp/program.log" 2>&1 &
