@@ -11,6 +11,7 @@ build=${1:-$root/build/plain}
 bells=$build/tests/e2e/e2e_bells
 tool=$build/tests/e2e/e2e_tool
 source "$root/tests/e2e/desktop.sh"
+start_window_manager
 
 TOLLVANE_BUILD_DIR=$build "$root/scripts/stage" "$tmp/program" >/dev/null || exit 1
 mkdir -p "$TOLLVANE_DRIVE_E"
@@ -31,12 +32,7 @@ export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$tmp/out.raw
 (cd "$tmp/program" && exec ./tollvane) >"$tmp/program.log" 2>&1 &
 app=$!
 pids+=($app)
-for _ in $(seq 100); do
-  window=$(xdotool search --all --onlyvisible --pid "$app" --name "系统" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "bells: no window" >&2; exit 1; }
+window=$(find_window "系统" "$app") || { echo "bells: no window" >&2; exit 1; }
 
 cpu() { cat /proc/"$app"/task/*/schedstat | awk '{s += $1} END {printf "%d", s}'; }
 measure_idle() {  # label
