@@ -278,7 +278,8 @@ TEST_F(EditingTest, TryListenPicksAnotherFileOfTheFolderEachTime) {
   SetRow(8, "09:00:00", folder, "30+60", "课间");
   tvplat::SetCursorCell(高级表格1, 8, 2);
   std::vector<std::string> played;
-  for (int i = 0; i < 12; ++i) {
+  // The picks are seeded from the clock: 60 of them miss a file only once in 2^58 runs.
+  for (int i = 0; i < 60; ++i) {
     media_->ClearCalls();
     sim_->ClickButton(按钮7);
     ASSERT_EQ(TryListenList.Count(), 3);
