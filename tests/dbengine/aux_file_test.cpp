@@ -26,7 +26,7 @@ int32_t At(const Bytes& f, size_t at) {
 class AuxFile : public ::testing::Test {
  protected:
   std::string path() const { return dir.File("db.EDT"); }
-  DbErrorCode Open(const AuxFileSpec& s, bool readOnly = false) {
+  DbErrorCode Open(const AuxFileLayout& s, bool readOnly = false) {
     WriteBytes(path(), BuildAuxFile(s));
     return Reopen(readOnly, s.password);
   }
@@ -61,26 +61,26 @@ class AuxFile : public ::testing::Test {
 TEST_F(AuxFile, OpenChecksInOrder) {
   struct Case {
     const char* what;
-    std::function<void(AuxFileSpec&)> damage;
+    std::function<void(AuxFileLayout&)> damage;
     DbErrorCode code;
   };
   const Case cases[] = {
-      {"magic", [](AuxFileSpec& s) { s.magic = 0x54444558; }, DbErrAuxReadFailed},
-      {"short header", [](AuxFileSpec& s) { s.length = 31; }, DbErrAuxReadFailed},
-      {"block count 0", [](AuxFileSpec& s) { s.blockCount = 0; }, DbErrAuxReadFailed},
-      {"free count = block count", [](AuxFileSpec& s) { s.freeCount = 1; }, DbErrAuxReadFailed},
-      {"free count -1", [](AuxFileSpec& s) { s.freeCount = -1; }, DbErrAuxReadFailed},
-      {"first free = block count", [](AuxFileSpec& s) { s.firstFree = 1; }, DbErrAuxReadFailed},
-      {"version", [](AuxFileSpec& s) { s.version = 2; }, DbErrAuxVersion},
+      {"magic", [](AuxFileLayout& s) { s.magic = 0x54444558; }, DbErrAuxReadFailed},
+      {"short header", [](AuxFileLayout& s) { s.length = 31; }, DbErrAuxReadFailed},
+      {"block count 0", [](AuxFileLayout& s) { s.blockCount = 0; }, DbErrAuxReadFailed},
+      {"free count = block count", [](AuxFileLayout& s) { s.freeCount = 1; }, DbErrAuxReadFailed},
+      {"free count -1", [](AuxFileLayout& s) { s.freeCount = -1; }, DbErrAuxReadFailed},
+      {"first free = block count", [](AuxFileLayout& s) { s.firstFree = 1; }, DbErrAuxReadFailed},
+      {"version", [](AuxFileLayout& s) { s.version = 2; }, DbErrAuxVersion},
       {"version before size",
-       [](AuxFileSpec& s) {
+       [](AuxFileLayout& s) {
          s.version = 2;
          s.blockCount = 5;
        },
        DbErrAuxVersion},
   };
   for (const Case& c : cases) {
-    AuxFileSpec s;
+    AuxFileLayout s;
     c.damage(s);
     EXPECT_EQ(Open(s), c.code) << c.what;
     EXPECT_EQ(file, nullptr) << c.what;
@@ -92,7 +92,7 @@ TEST_F(AuxFile, OpenChecksInOrder) {
 }
 
 TEST_F(AuxFile, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
-  AuxFileSpec s;
+  AuxFileLayout s;
   s.blockCount = 4;
   s.blocks = {AuxBlock(0, 0, Pattern(10)), AuxBlock(0, 0, Pattern(20))};
   s.length = 3 * 512 + 100;
@@ -102,7 +102,7 @@ TEST_F(AuxFile, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
   EXPECT_EQ(At(Header(), kAuxBlockCountOffset), 3);
   EXPECT_EQ(Load(2), Pattern(20));
   // A file cut inside its header block keeps block 0: the next value goes to block 1.
-  AuxFileSpec cut;
+  AuxFileLayout cut;
   cut.blockCount = 3;
   cut.length = 100;
   ASSERT_EQ(Open(cut, false), DbOk);
@@ -120,7 +120,7 @@ TEST_F(AuxFile, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
 }
 
 TEST_F(AuxFile, ChainsTakeBlocksAndGiveThemBack) {
-  ASSERT_EQ(Open(AuxFileSpec{}), DbOk);
+  ASSERT_EQ(Open(AuxFileLayout{}), DbOk);
   // One byte into an empty file appends block 1.
   uint32_t a = Store(Pattern(1), 0);
   EXPECT_EQ(a, 1u);
@@ -152,7 +152,7 @@ TEST_F(AuxFile, ChainsTakeBlocksAndGiveThemBack) {
 }
 
 TEST_F(AuxFile, ShorterValueReusesItsBlocksAndFreesTheRest) {
-  ASSERT_EQ(Open(AuxFileSpec{}), DbOk);
+  ASSERT_EQ(Open(AuxFileLayout{}), DbOk);
   const uint32_t a = Store(Pattern(1200), 0);  // blocks 1 2 3
   const uint32_t b = Store(Pattern(1), 0);     // block 4
   const uint32_t c = Store(Pattern(1), 0);     // block 5
@@ -192,7 +192,7 @@ TEST_F(AuxFile, ShorterValueReusesItsBlocksAndFreesTheRest) {
 }
 
 TEST_F(AuxFile, DamagedChainsFailWithoutLooping) {
-  AuxFileSpec s;
+  AuxFileLayout s;
   s.blockCount = 3;
   s.blocks = {AuxBlock(0, 2, Pattern(500)), AuxBlock(1, 1, Pattern(500))};  // 1 -> 2 -> 1 ...
   ASSERT_EQ(Open(s), DbOk);
@@ -210,8 +210,8 @@ TEST_F(AuxFile, DamagedChainsFailWithoutLooping) {
 }
 
 // A sound file: A in blocks 1 and 2, block 3 free, B in block 4.
-AuxFileSpec TwoValuesAndAFreeBlock() {
-  AuxFileSpec s;
+AuxFileLayout TwoValuesAndAFreeBlock() {
+  AuxFileLayout s;
   s.blockCount = 5;
   s.freeCount = 1;
   s.firstFree = 3;
@@ -220,7 +220,7 @@ AuxFileSpec TwoValuesAndAFreeBlock() {
   return s;
 }
 
-void SetLink(AuxFileSpec& s, int block, int offset, int32_t value) {
+void SetLink(AuxFileLayout& s, int block, int offset, int32_t value) {
   Put(s.blocks[block - 1], offset, Le32(static_cast<uint32_t>(value)));
 }
 
@@ -229,29 +229,31 @@ void SetLink(AuxFileSpec& s, int block, int offset, int32_t value) {
 TEST_F(AuxFile, DamagedCountsAndLinksStopTheWriteBeforeItWrites) {
   struct Case {
     const char* what;
-    std::function<void(AuxFileSpec&)> damage;
+    std::function<void(AuxFileLayout&)> damage;
     size_t length;  // of the value written
     uint32_t old;   // the chain it replaces: 0, A (1) or B (4)
     bool aDamaged = false;
   };
   const Case cases[] = {
-      {"free head names a block in use", [](AuxFileSpec& s) { s.firstFree = 2; }, 100, 0},
-      {"free head in use, met when giving back", [](AuxFileSpec& s) { s.firstFree = 4; }, 100, 1},
+      {"free head names a block in use", [](AuxFileLayout& s) { s.firstFree = 2; }, 100, 0},
+      {"free head in use, met when giving back", [](AuxFileLayout& s) { s.firstFree = 4; }, 100, 1},
       {"block count below a live chain's end",
-       [](AuxFileSpec& s) { s.blockCount = 2, s.freeCount = 0, s.firstFree = 0; }, 100, 0},
+       [](AuxFileLayout& s) { s.blockCount = 2, s.freeCount = 0, s.firstFree = 0; }, 100, 0},
       {"block count below the chain rewritten",
-       [](AuxFileSpec& s) { s.blockCount = 2, s.freeCount = 0, s.firstFree = 0; }, 1200, 1},
-      {"chain links to itself", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, 2); }, 100, 1,
+       [](AuxFileLayout& s) { s.blockCount = 2, s.freeCount = 0, s.firstFree = 0; }, 1200, 1},
+      {"chain links to itself", [](AuxFileLayout& s) { SetLink(s, 2, kAuxNextOffset, 2); }, 100, 1,
        true},
-      {"chain links back", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, 1); }, 1500, 1, true},
-      {"chain link negative", [](AuxFileSpec& s) { SetLink(s, 2, kAuxNextOffset, -1); }, 100, 1,
+      {"chain links back", [](AuxFileLayout& s) { SetLink(s, 2, kAuxNextOffset, 1); }, 1500, 1,
        true},
-      {"free count over a shorter list", [](AuxFileSpec& s) { s.freeCount = 2; }, 1200, 0},
-      {"free count over a shorter list, given back", [](AuxFileSpec& s) { s.freeCount = 4; }, 0, 1},
+      {"chain link negative", [](AuxFileLayout& s) { SetLink(s, 2, kAuxNextOffset, -1); }, 100, 1,
+       true},
+      {"free count over a shorter list", [](AuxFileLayout& s) { s.freeCount = 2; }, 1200, 0},
+      {"free count over a shorter list, given back", [](AuxFileLayout& s) { s.freeCount = 4; }, 0,
+       1},
       {"free list runs into a value, met on a shrink",
-       [](AuxFileSpec& s) { SetLink(s, 3, kAuxNextOffset, 2), s.freeCount = 2; }, 0, 4},
+       [](AuxFileLayout& s) { SetLink(s, 3, kAuxNextOffset, 2), s.freeCount = 2; }, 0, 4},
       {"free list longer than its count, met on a shrink",
-       [](AuxFileSpec& s) {
+       [](AuxFileLayout& s) {
          s.blocks.insert(s.blocks.begin() + 3, AuxBlock(3, 0, {}));  // block 4 free, B in 5
          s.blockCount = 6;
          SetLink(s, 3, kAuxNextOffset, 4);
@@ -259,7 +261,7 @@ TEST_F(AuxFile, DamagedCountsAndLinksStopTheWriteBeforeItWrites) {
        0, 5},
   };
   for (const Case& c : cases) {
-    AuxFileSpec s = TwoValuesAndAFreeBlock();
+    AuxFileLayout s = TwoValuesAndAFreeBlock();
     c.damage(s);
     ASSERT_EQ(Open(s), DbOk) << c.what;
     const Bytes before = ReadBytes(path());
@@ -281,7 +283,7 @@ TEST_F(AuxFile, DamagedCountsAndLinksStopTheWriteBeforeItWrites) {
 // A stray block (bytes used 0, on no chain and not on the free list) is not taken for free:
 // the cut stops above it and its links are never followed.
 TEST_F(AuxFile, ShrinkStopsAtAStrayBlock) {
-  AuxFileSpec s = TwoValuesAndAFreeBlock();
+  AuxFileLayout s = TwoValuesAndAFreeBlock();
   s.freeCount = 0;
   s.firstFree = 0;
   s.blocks[2] = AuxBlock(1, 1, {});  // block 3: links into A
@@ -301,7 +303,7 @@ TEST_F(AuxFile, ShrinkStopsAtAStrayBlock) {
 // A repair of a too-large block count leaves a header the next open accepts: a free list that
 // no longer fits is dropped, one that fits is kept.
 TEST_F(AuxFile, RepairedHeaderOpensAgain) {
-  AuxFileSpec s;
+  AuxFileLayout s;
   s.blockCount = 9;
   s.freeCount = 3;
   s.firstFree = 2;
@@ -326,7 +328,7 @@ TEST_F(AuxFile, RepairedHeaderOpensAgain) {
 // Another process holding a block's byte or the header's byte: reads and writes that need that
 // byte fail with -13; a rewrite that fits its old chain never needs the header.
 TEST_F(AuxFile, LockConflictsWithAnotherProcess) {
-  ASSERT_EQ(Open(AuxFileSpec{}), DbOk);
+  ASSERT_EQ(Open(AuxFileLayout{}), DbOk);
   const uint32_t a = Store(Pattern(700), 0);  // blocks 1 and 2
   for (uint64_t byte : {uint64_t{0}, uint64_t{512}}) {
     ForkedChild child([&](const ForkedChild::Ready& ready) {
@@ -352,13 +354,13 @@ TEST_F(AuxFile, LockConflictsWithAnotherProcess) {
 
 // Memo and byte-set values through the field commands, in a password-protected database.
 TEST_F(AuxFile, MemoAndByteSetValuesThroughTheCommands) {
-  DataFileSpec d;
+  DataFileLayout d;
   d.fields = {{"memo", MemoField, 4, 0}, {"bin", ByteSetField, 8, 0}};
   d.recordSize = 12;
   d.records = {RecordBuilder(12).bytes, RecordBuilder(12).bytes};
   d.password = "pw";
   WriteDataFile(dir.File("db.EDB"), d);
-  AuxFileSpec aux;
+  AuxFileLayout aux;
   aux.password = "pw";
   WriteBytes(path(), BuildAuxFile(aux));
   ASSERT_TRUE(OpenDatabase({TypedValue::Text(dir.File("db.EDB")), TypedValue::Absent(),

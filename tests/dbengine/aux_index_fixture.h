@@ -22,7 +22,7 @@
 
 namespace tvdb::fixture {
 
-struct AuxFileSpec {
+struct AuxFileLayout {
   uint32_t magic = kAuxMagic;
   int32_t version = kFormatVersion;
   int32_t blockCount = 1;
@@ -43,7 +43,7 @@ inline Bytes AuxBlock(int32_t prev, int32_t next, const Bytes& data) {
   return b;
 }
 
-inline Bytes BuildAuxFile(const AuxFileSpec& s) {
+inline Bytes BuildAuxFile(const AuxFileLayout& s) {
   Bytes image(kAuxBlockSize, 0);
   Put(image, kAuxMagicOffset, Le32(s.magic));
   Put(image, kAuxVersionOffset, Le32(static_cast<uint32_t>(s.version)));
@@ -62,12 +62,12 @@ inline Bytes BuildAuxFile(const AuxFileSpec& s) {
   return image;
 }
 
-struct KeyFieldSpec {
+struct KeyFieldLayout {
   std::string name;
   int32_t code;
 };
 
-struct IndexFileSpec {
+struct IndexFileLayout {
   uint32_t magic = kIndexMagic;
   int32_t version = kFormatVersion;
   int32_t mode = 0;
@@ -78,20 +78,20 @@ struct IndexFileSpec {
   int32_t root = 1;
   int32_t pageSize = 512;
   std::optional<int32_t> keyLength;  // default: the sum of the key widths
-  std::vector<KeyFieldSpec> keys;
+  std::vector<KeyFieldLayout> keys;
   std::optional<int32_t> keyFieldCount;  // default: keys.size()
   std::map<int32_t, Bytes> pages;        // page images beyond the empty root leaf
   std::optional<size_t> length;          // default: pageCount * pageSize
 };
 
-inline int32_t KeyLengthOf(const IndexFileSpec& s) {
+inline int32_t KeyLengthOf(const IndexFileLayout& s) {
   if (s.keyLength) return *s.keyLength;
   int32_t sum = 0;
-  for (const KeyFieldSpec& k : s.keys) sum += KeyFieldWidth(k.code);
+  for (const KeyFieldLayout& k : s.keys) sum += KeyFieldWidth(k.code);
   return sum;
 }
 
-inline Bytes BuildIndexFile(const IndexFileSpec& s) {
+inline Bytes BuildIndexFile(const IndexFileLayout& s) {
   const size_t P = static_cast<size_t>(std::max(s.pageSize, 1));
   Bytes image(kIndexHeaderSize, 0);
   Put(image, kIdxMagicOffset, Le32(s.magic));

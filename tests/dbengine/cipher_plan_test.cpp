@@ -17,8 +17,8 @@ using namespace fixture;
 const std::string kPassword = "打铃2024";
 
 // The first 60 records of the built-in plan, enciphered under kPassword.
-DataFileSpec ProtectedPlan() {
-  DataFileSpec fileLayout;
+DataFileLayout ProtectedPlan() {
+  DataFileLayout fileLayout;
   fileLayout.password = kPassword;
   fileLayout.recordCounter = tvapp::kPlanRecordCounter;
   fileLayout.recordSize = tvapp::kPlanRecordSize;
@@ -75,7 +75,7 @@ TEST_F(ProtectedPlanTest, OpensOnlyWithItsPassword) {
 TEST_F(ProtectedPlanTest, WrittenFieldsReadBackAndStayEnciphered) {
   ASSERT_TRUE(Open(TypedValue::Text(kPassword)));
   // Rows 41 to 50 of weekday 1 are empty: fill every field of them.
-  DataFileSpec expected = ProtectedPlan();
+  DataFileLayout expected = ProtectedPlan();
   ASSERT_TRUE(GotoRecord(TypedValue::Int(41)));
   for (int r = 40; r < 50; ++r) {
     const std::string n = std::to_string(r);

@@ -46,7 +46,7 @@ class Commands : public ::testing::Test {
   }
   std::string AllKinds() {
     const std::string path = dir.File("kinds.edb");
-    WriteDataFile(path, AllKindsSpec());
+    WriteDataFile(path, AllKindsLayout());
     return path;
   }
   TempDir dir;
@@ -233,7 +233,7 @@ TEST_F(Commands, WritingFieldSixOfAPlanRecordChangesNothing) {
 }
 
 TEST_F(Commands, LogicalByteTwoReadsTrue) {
-  DataFileSpec fileLayout = AllKindsSpec(1);
+  DataFileLayout fileLayout = AllKindsLayout(1);
   fileLayout.records[0][32] = 2;
   WriteDataFile(dir.File("k.edb"), fileLayout);
   ASSERT_TRUE(OpenDatabase(dir.File("k.edb")));

@@ -49,7 +49,7 @@ inline void Put(Bytes& image, size_t at, const std::string& what) {
   Put(image, at, Bytes(what.begin(), what.end()));
 }
 
-struct FieldSpec {
+struct FieldLayout {
   std::string name;  // GBK bytes; up to 20 are written, zero-filled (a raw name may lack a NUL)
   int32_t type = IntField;
   int32_t offset = 0;
@@ -79,7 +79,7 @@ struct RecordBuilder {
   Bytes bytes;
 };
 
-struct DataFileSpec {
+struct DataFileLayout {
   std::optional<uint32_t> magic;  // default: "WEDB", or "WCDB" with a password
   int32_t version = kFormatVersion;
   double stamp = 41580.446;
@@ -87,7 +87,7 @@ struct DataFileSpec {
   int32_t recordCounter = 1;
   std::optional<int32_t> recordSize;    // default: the end of the furthest field, at least 4
   std::optional<std::string> verifier;  // raw 33 bytes at 28; default: digest + NUL with a password
-  std::vector<FieldSpec> fields;
+  std::vector<FieldLayout> fields;
   std::optional<int32_t> fieldCount;  // default: fields.size()
   std::vector<Bytes> records;         // each cut or zero-padded to the record size
   Bytes trailing;                     // bytes after the records (a partial record, surplus)
@@ -98,7 +98,7 @@ struct DataFileSpec {
   int32_t RecordSize() const {
     if (recordSize) return *recordSize;
     int32_t end = 4;
-    for (const FieldSpec& f : fields) {
+    for (const FieldLayout& f : fields) {
       const int32_t w = f.type == TextField ? f.width : std::max(0, FieldTypeSize(f.type));
       end = std::max(end, f.offset + w);
     }
@@ -114,7 +114,7 @@ inline CipherKeySet KeysFor(const std::string& password) {
 }
 
 // The image before enciphering.
-inline Bytes PlainImage(const DataFileSpec& s) {
+inline Bytes PlainImage(const DataFileLayout& s) {
   Bytes image(kHeaderSize, 0);
   const uint32_t magic = s.magic.value_or(s.password.empty() ? kPlainMagic : kCipheredMagic);
   Put(image, kMagicOffset, Le32(magic));
@@ -136,7 +136,7 @@ inline Bytes PlainImage(const DataFileSpec& s) {
   Put(image, kFieldCountOffset,
       Le32(static_cast<uint32_t>(s.fieldCount.value_or(static_cast<int32_t>(s.fields.size())))));
   size_t at = kDescriptorsOffset;
-  for (const FieldSpec& f : s.fields) {
+  for (const FieldLayout& f : s.fields) {
     Bytes d(kDescriptorSize, 0);
     std::copy_n(f.name.begin(), std::min<size_t>(f.name.size(), kFieldNameBytes), d.begin());
     Put(d, kDescTypeOffset, Le32(static_cast<uint32_t>(f.type)));
@@ -157,7 +157,7 @@ inline Bytes PlainImage(const DataFileSpec& s) {
   return image;
 }
 
-inline Bytes BuildDataFile(const DataFileSpec& s) {
+inline Bytes BuildDataFile(const DataFileLayout& s) {
   Bytes image = PlainImage(s);
   if (!s.password.empty())
     EncipherPage(0, image.data(), static_cast<int>(image.size()), KeysFor(s.password),
@@ -177,13 +177,13 @@ inline Bytes ReadBytes(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void WriteDataFile(const std::string& path, const DataFileSpec& s) {
+inline void WriteDataFile(const std::string& path, const DataFileLayout& s) {
   WriteBytes(path, BuildDataFile(s));
 }
 
 // A small database: one int field at 4 and one 8-byte text at 8, n records of 16 bytes.
-inline DataFileSpec SmallSpec(int n = 3) {
-  DataFileSpec s;
+inline DataFileLayout SmallLayout(int n = 3) {
+  DataFileLayout s;
   s.fields = {{"num", IntField, 4, 0}, {"txt", TextField, 8, 8}};
   for (int k = 0; k < n; ++k)
     s.records.push_back(

@@ -12,7 +12,7 @@ namespace tvdb {
 namespace {
 
 using fixture::Bytes;
-using fixture::DataFileSpec;
+using fixture::DataFileLayout;
 using fixture::Le32;
 
 // The rules in order, as the open applies them: a read-only open, which repairs nothing.
@@ -23,7 +23,7 @@ int ApplyRules(const std::string& path, const std::string& password) {
 
 struct RuleCase {
   const char* name;
-  std::function<void(DataFileSpec&)> change;
+  std::function<void(DataFileLayout&)> change;
   int expected;
 };
 
@@ -34,122 +34,123 @@ Bytes Name(const std::string& s) {
 TEST(DataFileRules, OneTableInTheOpensOrder) {
   const size_t desc0 = kDescriptorsOffset, desc1 = kDescriptorsOffset + kDescriptorSize;
   const std::vector<RuleCase> cases = {
-      {"valid", [](DataFileSpec&) {}, 0},
-      {"enciphered valid", [](DataFileSpec& s) { s.password = "pw"; }, 0},
-      {"header of 111 bytes", [](DataFileSpec& s) { s.cutTo = 111; }, -22},
-      {"exactly 112 bytes, no field count", [](DataFileSpec& s) { s.cutTo = 112; }, -22},
-      {"unknown magic", [](DataFileSpec& s) { s.magic = 0x42444558; }, -22},
+      {"valid", [](DataFileLayout&) {}, 0},
+      {"enciphered valid", [](DataFileLayout& s) { s.password = "pw"; }, 0},
+      {"header of 111 bytes", [](DataFileLayout& s) { s.cutTo = 111; }, -22},
+      {"exactly 112 bytes, no field count", [](DataFileLayout& s) { s.cutTo = 112; }, -22},
+      {"unknown magic", [](DataFileLayout& s) { s.magic = 0x42444558; }, -22},
       {"magic before figures",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.magic = 0;
          s.recordSize = 0;
        },
        -22},
-      {"record size 0", [](DataFileSpec& s) { s.recordSize = 0; }, -22},
+      {"record size 0", [](DataFileLayout& s) { s.recordSize = 0; }, -22},
       {"size judged before version",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.recordSize = 0;
          s.version = 0x20000;
        },
        -22},
       {"counter judged before version",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.recordCounter = 0;
          s.version = 0x20000;
        },
        -22},
-      {"record count -1", [](DataFileSpec& s) { s.recordCount = -1; }, -22},
+      {"record count -1", [](DataFileLayout& s) { s.recordCount = -1; }, -22},
       {"record count 0 is an empty database",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.records.clear();
          s.recordCount = 0;
        },
        0},
-      {"record counter 0", [](DataFileSpec& s) { s.recordCounter = 0; }, -22},
-      {"version 0", [](DataFileSpec& s) { s.version = 0; }, 0},
-      {"version negative", [](DataFileSpec& s) { s.version = -5; }, 0},
-      {"version 0x00010000", [](DataFileSpec& s) { s.version = 0x10000; }, 0},
-      {"version 0x00010001", [](DataFileSpec& s) { s.version = 0x10001; }, -23},
+      {"record counter 0", [](DataFileLayout& s) { s.recordCounter = 0; }, -22},
+      {"version 0", [](DataFileLayout& s) { s.version = 0; }, 0},
+      {"version negative", [](DataFileLayout& s) { s.version = -5; }, 0},
+      {"version 0x00010000", [](DataFileLayout& s) { s.version = 0x10000; }, 0},
+      {"version 0x00010001", [](DataFileLayout& s) { s.version = 0x10001; }, -23},
       {"version before field count",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.version = 0x10001;
          s.fieldCount = 0;
        },
        -23},
-      {"field count 0", [](DataFileSpec& s) { s.fieldCount = 0; }, -22},
-      {"field count -3", [](DataFileSpec& s) { s.fieldCount = -3; }, -22},
+      {"field count 0", [](DataFileLayout& s) { s.fieldCount = 0; }, -22},
+      {"field count -3", [](DataFileLayout& s) { s.fieldCount = -3; }, -22},
       {"descriptors cut short",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.records.clear();
          s.recordCount = 0;
          s.cutTo = 116 + 72 + 40;
        },
        -22},
-      {"field count beyond the file", [](DataFileSpec& s) { s.fieldCount = 1000; }, -22},
-      {"field count overflowing 32 bits", [](DataFileSpec& s) { s.fieldCount = 0x7FFFFFFF; }, -22},
+      {"field count beyond the file", [](DataFileLayout& s) { s.fieldCount = 1000; }, -22},
+      {"field count overflowing 32 bits", [](DataFileLayout& s) { s.fieldCount = 0x7FFFFFFF; },
+       -22},
       {"name of 16 bytes, NUL at 16",
-       [](DataFileSpec& s) { s.fields[0].name = "abcdefghijklmnop"; }, 0},
+       [](DataFileLayout& s) { s.fields[0].name = "abcdefghijklmnop"; }, 0},
       {"name of 17 bytes without NUL",
-       [](DataFileSpec& s) { s.fields[0].name = std::string(20, 'a'); }, -22},
-      {"text width 0", [](DataFileSpec& s) { s.fields[1].width = 0; }, -22},
-      {"int field width 5 ignored", [](DataFileSpec& s) { s.fields[0].width = 5; }, 0},
-      {"type 0", [](DataFileSpec& s) { s.fields[0].type = 0; }, -22},
-      {"type 13", [](DataFileSpec& s) { s.fields[1].type = 13; }, -22},
-      {"offset -1", [](DataFileSpec& s) { s.fields[1].offset = -1; }, -22},
+       [](DataFileLayout& s) { s.fields[0].name = std::string(20, 'a'); }, -22},
+      {"text width 0", [](DataFileLayout& s) { s.fields[1].width = 0; }, -22},
+      {"int field width 5 ignored", [](DataFileLayout& s) { s.fields[0].width = 5; }, 0},
+      {"type 0", [](DataFileLayout& s) { s.fields[0].type = 0; }, -22},
+      {"type 13", [](DataFileLayout& s) { s.fields[1].type = 13; }, -22},
+      {"offset -1", [](DataFileLayout& s) { s.fields[1].offset = -1; }, -22},
       {"verifier bytes of a WEDB file are not examined",
-       [](DataFileSpec& s) { s.verifier = "garbage"; }, 0},
-      {"fewer records than counted (read-only)", [](DataFileSpec& s) { s.recordCount = 4; }, -48},
+       [](DataFileLayout& s) { s.verifier = "garbage"; }, 0},
+      {"fewer records than counted (read-only)", [](DataFileLayout& s) { s.recordCount = 4; }, -48},
       {"half a record missing (read-only)",
-       [](DataFileSpec& s) { s.cutTo = 116 + 144 + 16 * 3 - 8; }, -48},
+       [](DataFileLayout& s) { s.cutTo = 116 + 144 + 16 * 3 - 8; }, -48},
       {"size judged before descriptors",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.recordCount = 4;
          s.fields[0].type = 0;
        },
        -48},
-      {"surplus records are fine", [](DataFileSpec& s) { s.recordCount = 2; }, 0},
+      {"surplus records are fine", [](DataFileLayout& s) { s.recordCount = 2; }, 0},
       // A field past its record would spill into the next record; a record no 32-bit file
       // position can reach would size buffers of gigabytes.
-      {"field ending past the record", [](DataFileSpec& s) { s.recordSize = 15; }, -22},
+      {"field ending past the record", [](DataFileLayout& s) { s.recordSize = 15; }, -22},
       {"int field ending past the record",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.recordSize = 16;
          s.fields[0].offset = 13;
          s.fields[1].offset = 4;
        },
        -22},
       {"text width 0x7FFFFFFF",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.recordSize = 16;
          s.fields[1].width = 0x7FFFFFFF;
        },
        -22},
       {"record size 0x7FFFFFF0 without records",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.records.clear();
          s.recordSize = 0x7FFFFFF0;
        },
        -22},
       {"the largest record a file can hold",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.records.clear();
          s.recordSize = 0x7FFFFFFF - s.DataStart();
        },
        0},
       {"raw patch of the second descriptor's type",
-       [=](DataFileSpec& s) {
+       [=](DataFileLayout& s) {
          s.patches.push_back({desc1 + kDescTypeOffset, Le32(99)});
        },
        -22},
       {"raw NUL-less first name",
-       [=](DataFileSpec& s) {
+       [=](DataFileLayout& s) {
          s.patches.push_back({desc0, Name(std::string(17, 'x'))});
        },
        -22},
   };
   fixture::TempDir dir;
   for (const RuleCase& c : cases) {
-    DataFileSpec fileLayout = fixture::SmallSpec(3);
+    DataFileLayout fileLayout = fixture::SmallLayout(3);
     c.change(fileLayout);
     const std::string path = dir.File("case.edb");
     fixture::WriteDataFile(path, fileLayout);
@@ -195,7 +196,7 @@ TEST(DataFileRules, DescriptorBytesAndFreshHeader) {
 }
 
 TEST(DataFileRules, FieldDescriptorAccessors) {
-  DataFileSpec fileLayout;
+  DataFileLayout fileLayout;
   fileLayout.fields = {{"时间", TextField, 8, 8}, {"星期", IntField, 4, 0}};
   const Bytes image = fixture::PlainImage(fileLayout);
   FieldDescriptor d[2];

@@ -18,7 +18,7 @@ class DatabaseListTest : public ::testing::Test {
     std::filesystem::create_directories(dir.File("one"));
     std::filesystem::create_directories(dir.File("two"));
     for (const char* name : {"a.edb", "b.edb", "one/plan.edb", "two/plan.edb", "plan.EDB"})
-      WriteDataFile(dir.File(name), SmallSpec());
+      WriteDataFile(dir.File(name), SmallLayout());
   }
   DbErrorCode Open(const std::string& name, const std::string* alias = nullptr) {
     return list.OpenAndRegister(name, nullptr, false, 0, alias, nullptr);

@@ -16,7 +16,7 @@ using namespace fixture;
 
 class DatabaseOpen : public ::testing::Test {
  protected:
-  std::string Write(const DataFileSpec& fileLayout, const std::string& name = "db.edb") {
+  std::string Write(const DataFileLayout& fileLayout, const std::string& name = "db.edb") {
     const std::string path = dir.File(name);
     WriteDataFile(path, fileLayout);
     return path;
@@ -29,7 +29,7 @@ class DatabaseOpen : public ::testing::Test {
 };
 
 TEST_F(DatabaseOpen, OpensSmallFileAndTakesEverything) {
-  const std::string path = Write(SmallSpec(3));
+  const std::string path = Write(SmallLayout(3));
   Database db;
   ASSERT_EQ(Open(db, path), DbOk);
   EXPECT_TRUE(db.IsOpen());
@@ -55,19 +55,19 @@ TEST_F(DatabaseOpen, MissingFileEmptyPathAndBadAlias) {
   const std::string alias = "1abc";
   EXPECT_EQ(db.OpenDatabaseFiles(junk, nullptr, false, 0, &alias, nullptr), DbErrBadAlias);
   const std::string good = "plan_1";
-  EXPECT_EQ(db.OpenDatabaseFiles(Write(SmallSpec()), nullptr, false, 0, &good, nullptr), DbOk);
+  EXPECT_EQ(db.OpenDatabaseFiles(Write(SmallLayout()), nullptr, false, 0, &good, nullptr), DbOk);
   EXPECT_EQ(db.alias, "plan_1");
 }
 
 TEST_F(DatabaseOpen, DefaultExtensionIsAdded) {
-  Write(SmallSpec(), "plan.EDB");
+  Write(SmallLayout(), "plan.EDB");
   Database db;
   EXPECT_EQ(Open(db, dir.File("plan")), DbOk);
   EXPECT_EQ(db.fullPath, dir.File("plan.EDB"));
 }
 
 TEST_F(DatabaseOpen, PlainFileAndPasswords) {
-  const std::string path = Write(SmallSpec());
+  const std::string path = Write(SmallLayout());
   ScriptedPasswords prompt({std::string("never asked")});
   const std::string question = "?", empty, other = "secret";
   Database db;
@@ -81,7 +81,7 @@ TEST_F(DatabaseOpen, PlainFileAndPasswords) {
 }
 
 TEST_F(DatabaseOpen, ProtectedFileNeedsItsPassword) {
-  DataFileSpec fileLayout = SmallSpec();
+  DataFileLayout fileLayout = SmallLayout();
   fileLayout.password = "bell";
   const std::string path = Write(fileLayout);
   const Bytes before = ReadBytes(path);
@@ -106,7 +106,7 @@ TEST_F(DatabaseOpen, ProtectedFileNeedsItsPassword) {
 }
 
 TEST_F(DatabaseOpen, PromptShowsAtMostThreeTimes) {
-  DataFileSpec fileLayout = SmallSpec();
+  DataFileLayout fileLayout = SmallLayout();
   fileLayout.password = "bell";
   const std::string path = Write(fileLayout);
   const std::string question = "?";
@@ -136,7 +136,7 @@ TEST_F(DatabaseOpen, PromptShowsAtMostThreeTimes) {
 
 TEST_F(DatabaseOpen, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
   for (const std::string password : {"", "bell"}) {
-    DataFileSpec fileLayout = SmallSpec(9);
+    DataFileLayout fileLayout = SmallLayout(9);
     fileLayout.recordCount = 10;
     fileLayout.trailing = Bytes(8, 0xEE);  // half a record
     fileLayout.password = password;
@@ -160,7 +160,7 @@ TEST_F(DatabaseOpen, ShortFileIsRefusedReadOnlyAndRepairedReadWrite) {
 }
 
 TEST_F(DatabaseOpen, SurplusRecordsAreCutOnlyReadWrite) {
-  DataFileSpec fileLayout = SmallSpec(4);
+  DataFileLayout fileLayout = SmallLayout(4);
   fileLayout.recordCount = 3;
   const std::string path = Write(fileLayout);
   const size_t full = ReadBytes(path).size();
@@ -174,7 +174,7 @@ TEST_F(DatabaseOpen, SurplusRecordsAreCutOnlyReadWrite) {
   EXPECT_EQ(ReadBytes(path).size(), full - 16);
 
   // The cut comes before the descriptors are judged.
-  DataFileSpec bad = SmallSpec(2);
+  DataFileLayout bad = SmallLayout(2);
   bad.recordSize = 16;
   bad.trailing = Bytes(5, 1);
   bad.fields[1].width = 0;
@@ -188,40 +188,40 @@ TEST_F(DatabaseOpen, SurplusRecordsAreCutOnlyReadWrite) {
 TEST_F(DatabaseOpen, DamagedFilesAreRefused) {
   struct Case {
     const char* what;
-    void (*damage)(DataFileSpec&);
+    void (*damage)(DataFileLayout&);
     DbErrorCode expected;
   };
   const Case cases[] = {
-      {"header only", [](DataFileSpec& s) { s.cutTo = 112; }, DbErrNotDatabase},
-      {"short header", [](DataFileSpec& s) { s.cutTo = 50; }, DbErrNotDatabase},
-      {"unknown magic", [](DataFileSpec& s) { s.magic = 0x42444558; }, DbErrNotDatabase},
+      {"header only", [](DataFileLayout& s) { s.cutTo = 112; }, DbErrNotDatabase},
+      {"short header", [](DataFileLayout& s) { s.cutTo = 50; }, DbErrNotDatabase},
+      {"unknown magic", [](DataFileLayout& s) { s.magic = 0x42444558; }, DbErrNotDatabase},
       {"size 0 before version",
-       [](DataFileSpec& s) {
+       [](DataFileLayout& s) {
          s.recordSize = 0;
          s.version = 0x00020000;
        },
        DbErrNotDatabase},
-      {"counter 0", [](DataFileSpec& s) { s.recordCounter = 0; }, DbErrNotDatabase},
-      {"negative count", [](DataFileSpec& s) { s.recordCount = -1; }, DbErrNotDatabase},
-      {"version too high", [](DataFileSpec& s) { s.version = 0x00010001; }, DbErrVersionTooHigh},
-      {"no fields", [](DataFileSpec& s) { s.fieldCount = 0; }, DbErrNotDatabase},
-      {"descriptors beyond the file", [](DataFileSpec& s) { s.fieldCount = 40000000; },
+      {"counter 0", [](DataFileLayout& s) { s.recordCounter = 0; }, DbErrNotDatabase},
+      {"negative count", [](DataFileLayout& s) { s.recordCount = -1; }, DbErrNotDatabase},
+      {"version too high", [](DataFileLayout& s) { s.version = 0x00010001; }, DbErrVersionTooHigh},
+      {"no fields", [](DataFileLayout& s) { s.fieldCount = 0; }, DbErrNotDatabase},
+      {"descriptors beyond the file", [](DataFileLayout& s) { s.fieldCount = 40000000; },
        DbErrNotDatabase},
-      {"name without NUL", [](DataFileSpec& s) { s.fields[0].name = "abcdefghijklmnopq"; },
+      {"name without NUL", [](DataFileLayout& s) { s.fields[0].name = "abcdefghijklmnopq"; },
        DbErrNotDatabase},
-      {"type 0", [](DataFileSpec& s) { s.fields[0].type = 0; }, DbErrNotDatabase},
-      {"type 13", [](DataFileSpec& s) { s.fields[0].type = 13; }, DbErrNotDatabase},
-      {"offset -1", [](DataFileSpec& s) { s.fields[0].offset = -1; }, DbErrNotDatabase},
-      {"text width 0", [](DataFileSpec& s) { s.fields[1].width = 0; }, DbErrNotDatabase},
+      {"type 0", [](DataFileLayout& s) { s.fields[0].type = 0; }, DbErrNotDatabase},
+      {"type 13", [](DataFileLayout& s) { s.fields[0].type = 13; }, DbErrNotDatabase},
+      {"offset -1", [](DataFileLayout& s) { s.fields[0].offset = -1; }, DbErrNotDatabase},
+      {"text width 0", [](DataFileLayout& s) { s.fields[1].width = 0; }, DbErrNotDatabase},
       // Accepted oddities.
-      {"version 0", [](DataFileSpec& s) { s.version = 0; }, DbOk},
-      {"16-byte name", [](DataFileSpec& s) { s.fields[0].name = "abcdefghijklmnop"; }, DbOk},
-      {"int with a width", [](DataFileSpec& s) { s.fields[0].width = 5; }, DbOk},
-      {"verifier in a plain file", [](DataFileSpec& s) { s.verifier = "junk"; }, DbOk},
-      {"no records", [](DataFileSpec& s) { s.records.clear(); }, DbOk},
+      {"version 0", [](DataFileLayout& s) { s.version = 0; }, DbOk},
+      {"16-byte name", [](DataFileLayout& s) { s.fields[0].name = "abcdefghijklmnop"; }, DbOk},
+      {"int with a width", [](DataFileLayout& s) { s.fields[0].width = 5; }, DbOk},
+      {"verifier in a plain file", [](DataFileLayout& s) { s.verifier = "junk"; }, DbOk},
+      {"no records", [](DataFileLayout& s) { s.records.clear(); }, DbOk},
   };
   for (const Case& c : cases) {
-    DataFileSpec fileLayout = SmallSpec(2);
+    DataFileLayout fileLayout = SmallLayout(2);
     c.damage(fileLayout);
     const std::string path = Write(fileLayout);
     Database db;
@@ -233,7 +233,7 @@ TEST_F(DatabaseOpen, DamagedFilesAreRefused) {
 }
 
 TEST_F(DatabaseOpen, SharedOpensHoldTheWholeFileOnlyDuringTheOpen) {
-  const std::string path = Write(SmallSpec());
+  const std::string path = Write(SmallLayout());
   EngineFile other;  // a reader, so that a deny-write open is not refused outright
   ASSERT_EQ(other.Open(path, FileAccess::ReadOnly, FileShare::DenyNone), 0);
   ASSERT_EQ(other.LockRange(16, 1), 0);
@@ -262,7 +262,7 @@ TEST_F(DatabaseOpen, SharedOpensHoldTheWholeFileOnlyDuringTheOpen) {
 }
 
 TEST_F(DatabaseOpen, AuxiliaryAndIndexStepFailuresLeaveNothingBehind) {
-  DataFileSpec memo = SmallSpec();
+  DataFileLayout memo = SmallLayout();
   memo.fields.push_back({"note", MemoField, 12, 0});
   const std::string memoPath = Write(memo, "memo.edb");
   Database db;
@@ -270,7 +270,7 @@ TEST_F(DatabaseOpen, AuxiliaryAndIndexStepFailuresLeaveNothingBehind) {
   EXPECT_FALSE(db.IsOpen());
   EXPECT_TRUE(WholeFileFree(memoPath));
 
-  const std::string path = Write(SmallSpec());
+  const std::string path = Write(SmallLayout());
   const std::vector<std::string> eleven(11, "ix");
   EXPECT_EQ(db.OpenDatabaseFiles(path, nullptr, false, 0, nullptr, &eleven), DbErrTooManyIndexes);
   const std::vector<std::string> missing = {"nosuch"};
@@ -280,7 +280,7 @@ TEST_F(DatabaseOpen, AuxiliaryAndIndexStepFailuresLeaveNothingBehind) {
 }
 
 TEST_F(DatabaseOpen, IndexStepFailureGivesTheAuxiliaryFileBack) {
-  DataFileSpec memo = SmallSpec();
+  DataFileLayout memo = SmallLayout();
   memo.fields.push_back({"note", MemoField, 12, 0});
   memo.recordSize = 16;
   const std::string path = Write(memo, "memo.edb");
@@ -304,8 +304,8 @@ TEST_F(DatabaseOpen, IndexStepFailureGivesTheAuxiliaryFileBack) {
 }
 
 TEST_F(DatabaseOpen, FailedOpenKeepsTheOldStateAndCloseFilesResets) {
-  const std::string a = Write(SmallSpec(3), "a.edb");
-  DataFileSpec other = SmallSpec(5);
+  const std::string a = Write(SmallLayout(3), "a.edb");
+  DataFileLayout other = SmallLayout(5);
   const std::string b = Write(other, "b.edb");
   Database db;
   ASSERT_EQ(Open(db, a), DbOk);

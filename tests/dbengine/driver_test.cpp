@@ -123,7 +123,7 @@ TEST_F(DriverTest, CommandsAndTheirAnswers) {
   EXPECT_EQ(d.Run("write #2 text:41"), "-66 false");
 
   // Numbers of every width, with enough digits to come back the same.
-  WriteDataFile(dir.File("kinds.edb"), AllKindsSpec(1));
+  WriteDataFile(dir.File("kinds.edb"), AllKindsLayout(1));
   EXPECT_EQ(d.Run("open " + Hex(dir.File("kinds.edb")) + " alias=text:" + Hex("k")), "0 true");
   const struct {
     const char *field, *value, *read;
@@ -169,7 +169,7 @@ TEST_F(DriverTest, RecordLockAndShareModeBetweenTwoProcesses) {
 }
 
 TEST_F(DriverTest, PasswordPromptAnswersComeFromTheEnvironment) {
-  DataFileSpec fileLayout = SmallSpec();
+  DataFileLayout fileLayout = SmallLayout();
   fileLayout.password = "bell";
   WriteDataFile(plan, fileLayout);
   const std::string question = " password=text:" + Hex("?");

@@ -49,8 +49,8 @@ class ScriptedPasswords : public PasswordDialogPresenter {
 };
 
 // A file of every fixed-width kind and a text, n records of 64 bytes.
-inline DataFileSpec AllKindsSpec(int n = 3) {
-  DataFileSpec s;
+inline DataFileLayout AllKindsLayout(int n = 3) {
+  DataFileLayout s;
   s.fields = {{"b", ByteField, 4, 0},         {"s", ShortField, 6, 0},
               {"i", IntField, 8, 0},          {"l", LongField, 12, 0},
               {"f", FloatField, 20, 0},       {"d", DoubleField, 24, 0},

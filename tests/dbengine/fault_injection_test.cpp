@@ -186,15 +186,15 @@ class FaultInjectionIndexUpdate : public FaultInjection {
  protected:
   static constexpr int kRecords = 200;
   void SetUp() override {
-    DataFileSpec d;
+    DataFileLayout d;
     d.fields = {{"k", IntField, 4, 0}, {"t", TextField, 8, 20}};
     d.recordSize = 28;
     for (int r = 0; r < kRecords; ++r) d.records.push_back(RecordBuilder(28, r + 1).bytes);
     WriteDataFile(dir.File("db.edb"), d);
-    IndexFileSpec a;
+    IndexFileLayout a;
     a.keys = {{"k", 3}};
     WriteBytes(dir.File("a.ENX"), BuildIndexFile(a));
-    IndexFileSpec b;
+    IndexFileLayout b;
     b.keys = {{"t", -20}, {"k", 3}};
     b.flags = kCollateIgnoreCase;
     WriteBytes(dir.File("b.ENX"), BuildIndexFile(b));
@@ -235,11 +235,11 @@ TEST_F(FaultInjectionIndexUpdate, FieldHoldsOldOrNewAndIndexesMatch) {
 // One long update bracket whose pages overflow the cache, so that evictions write pages
 // before the bracket ends: a failure anywhere in it leaves the index as it was.
 TEST_F(FaultInjection, EvictedPagesOfAFailedUpdateAreRolledBack) {
-  DataFileSpec d;
+  DataFileLayout d;
   d.fields = {{"t", TextField, 4, 80}};
   d.records.push_back(RecordBuilder(84).bytes);
   WriteDataFile(dir.File("db.edb"), d);
-  IndexFileSpec s;
+  IndexFileLayout s;
   s.keys = {{"t", -80}};  // 6 entries a page: 120 keys fill some 30 pages
   WriteBytes(dir.File("ix.ENX"), BuildIndexFile(s));
   indexNames = {"ix"};
@@ -288,12 +288,12 @@ TEST_F(FaultInjection, EvictedPagesOfAFailedUpdateAreRolledBack) {
 // and the file's length, so that no block it appended is left past the block count.
 TEST_F(FaultInjection, AuxChainHoldsOldOrNewValue) {
   constexpr int kMemos = 4;
-  DataFileSpec d;
+  DataFileLayout d;
   d.fields = {{"n", IntField, 4, 0}, {"m", MemoField, 8, 0}};
   d.recordSize = 12;
   for (int r = 0; r < kMemos; ++r) d.records.push_back(RecordBuilder(12, r + 1).bytes);
   WriteDataFile(dir.File("db.edb"), d);
-  WriteBytes(dir.File("db.EDT"), BuildAuxFile(AuxFileSpec{}));
+  WriteBytes(dir.File("db.EDT"), BuildAuxFile(AuxFileLayout{}));
   {
     Database db;
     ASSERT_EQ(Open(db), DbOk);
@@ -318,7 +318,7 @@ TEST_F(FaultInjection, AuxChainHoldsOldOrNewValue) {
 
 // A text field without an index: one write, which fails or not.
 TEST_F(FaultInjection, PlainFieldHoldsOldOrNewValue) {
-  WriteDataFile(dir.File("db.edb"), SmallSpec(3));
+  WriteDataFile(dir.File("db.edb"), SmallLayout(3));
   Keep();
   EveryFailure(1, 1, Text("new"), 3, 2, true);
 }

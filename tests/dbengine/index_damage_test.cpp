@@ -23,8 +23,8 @@ constexpr int kRecords = 40;
 constexpr int kIntKeysPerPage = (512 - 8) / 8;  // 63
 
 // Records of an int "k" at 4 and a double "d" at 8; k is 5 in records 0 to 9, 0 elsewhere.
-DataFileSpec KeyedSpec() {
-  DataFileSpec s;
+DataFileLayout KeyedLayout() {
+  DataFileLayout s;
   s.fields = {{"k", IntField, 4, 0}, {"d", DoubleField, 8, 0}};
   s.recordSize = 16;
   for (int r = 0; r < kRecords; ++r)
@@ -70,8 +70,8 @@ Bytes FreePageImage(int32_t prev, int32_t next) {
 
 class DamagedIndex : public ::testing::Test {
  protected:
-  DbErrorCode Open(const IndexFileSpec& index) {
-    WriteDataFile(dir.File("db.edb"), KeyedSpec());
+  DbErrorCode Open(const IndexFileLayout& index) {
+    WriteDataFile(dir.File("db.edb"), KeyedLayout());
     WriteBytes(dir.File("ix.ENX"), BuildIndexFile(index));
     db.CloseFiles();
     std::vector<std::string> names{"ix"};
@@ -106,8 +106,8 @@ class DamagedIndex : public ::testing::Test {
   Database db;
 };
 
-IndexFileSpec IntIndex() {
-  IndexFileSpec s;
+IndexFileLayout IntIndex() {
+  IndexFileLayout s;
   s.keys = {{"k", 3}};
   return s;
 }
@@ -115,7 +115,7 @@ IndexFileSpec IntIndex() {
 // Six inner pages whose children all name the next page, over one leaf: a walk along equal
 // keys would reach that leaf 64^6 times.
 TEST_F(DamagedIndex, InnerPagesFormingAGraphStopTheWalk) {
-  IndexFileSpec s = IntIndex();
+  IndexFileLayout s = IntIndex();
   for (int32_t n = 1; n <= 6; ++n) s.pages[n] = IntInner(kIntKeysPerPage, 5, n + 1);
   std::vector<std::pair<int32_t, int32_t>> leaf;
   for (int32_t r = 0; r < 10; ++r) leaf.push_back({5, r});
@@ -132,27 +132,27 @@ TEST_F(DamagedIndex, FreeListThatNamesNoFreePage) {
   for (int32_t r = 0; r < kIntKeysPerPage; ++r) full.push_back({r < 10 ? 5 : 6, r});
   struct Case {
     const char* what;
-    std::function<void(IndexFileSpec&)> damage;
+    std::function<void(IndexFileLayout&)> damage;
   } cases[] = {
       {"first free 0, the header",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.freeCount = 1;
          s.firstFree = 0;
        }},
       {"first free the root leaf",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.freeCount = 1;
          s.firstFree = 1;
        }},
       {"free page linking outside the file",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.pageCount = 3;
          s.freeCount = 2;
          s.firstFree = 2;
          s.pages[2] = FreePageImage(0, 99999);
        }},
       {"free page linking to itself",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.pageCount = 3;
          s.freeCount = 2;
          s.firstFree = 2;
@@ -160,7 +160,7 @@ TEST_F(DamagedIndex, FreeListThatNamesNoFreePage) {
        }},
   };
   for (const Case& c : cases) {
-    IndexFileSpec s = IntIndex();
+    IndexFileLayout s = IntIndex();
     s.pages[1] = IntLeaf(full);
     c.damage(s);
     ASSERT_EQ(Open(s), DbOk) << c.what;
@@ -171,7 +171,7 @@ TEST_F(DamagedIndex, FreeListThatNamesNoFreePage) {
 // A root whose second child lies outside the file: emptying the first child must not make
 // that page the root.
 TEST_F(DamagedIndex, RootChildOutsideTheFile) {
-  IndexFileSpec s = IntIndex();
+  IndexFileLayout s = IntIndex();
   Bytes root = IntInner(1, 5, 2);
   Put(root, 4 + 8, Int(99999));
   s.pages[1] = root;
@@ -184,7 +184,7 @@ TEST_F(DamagedIndex, RootChildOutsideTheFile) {
 // A NaN written to an indexed double is found again when the next value replaces it: the
 // record keeps exactly one entry.
 TEST_F(DamagedIndex, NaNKeyIsFoundAndReplaced) {
-  IndexFileSpec s;
+  IndexFileLayout s;
   s.keys = {{"d", 6}};
   ASSERT_EQ(Open(s), DbOk);
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -17,8 +17,8 @@ namespace {
 using namespace fixture;
 
 // Fields: an int, two texts of widths 8 and 9, a memo-free record of 32 bytes.
-DataFileSpec IndexedSpec() {
-  DataFileSpec s;
+DataFileLayout IndexedLayout() {
+  DataFileLayout s;
   s.fields = {{"num", IntField, 4, 0},
               {"name", TextField, 8, 8},
               {"wide", TextField, 16, 9},
@@ -28,16 +28,16 @@ DataFileSpec IndexedSpec() {
   return s;
 }
 
-IndexFileSpec NumIndex() {
-  IndexFileSpec s;
+IndexFileLayout NumIndex() {
+  IndexFileLayout s;
   s.keys = {{"num", 3}};
   return s;
 }
 
 class IndexOpen : public ::testing::Test {
  protected:
-  void SetUp() override { WriteDataFile(dir.File("db.edb"), IndexedSpec()); }
-  void WriteIndex(const std::string& name, const IndexFileSpec& s) {
+  void SetUp() override { WriteDataFile(dir.File("db.edb"), IndexedLayout()); }
+  void WriteIndex(const std::string& name, const IndexFileLayout& s) {
     WriteBytes(dir.File(name), BuildIndexFile(s));
   }
   DbErrorCode Open(Database& db, std::vector<std::string> names, bool readOnly = false) {
@@ -47,7 +47,7 @@ class IndexOpen : public ::testing::Test {
 };
 
 TEST_F(IndexOpen, OpensAndDescribesTheIndex) {
-  IndexFileSpec s;
+  IndexFileLayout s;
   s.keys = {{"NAME", -8}, {"num", 3}};
   s.mode = 2;
   s.flags = 3;
@@ -82,7 +82,7 @@ TEST_F(IndexOpen, KeysPerPageAndHalf) {
     int kpp, half;
   } rows[] = {{512, -8, 42, 21}, {4096, 3, 511, 255}};
   for (const Row& r : rows) {
-    IndexFileSpec s;
+    IndexFileLayout s;
     s.keys = {{r.code == 3 ? "num" : "name", r.code}};
     s.pageSize = r.pageSize;
     WriteIndex("ix.ENX", s);
@@ -92,11 +92,11 @@ TEST_F(IndexOpen, KeysPerPageAndHalf) {
     EXPECT_EQ(db.indexInfos[0]->half, r.half);
   }
   // Page size 512 with a key length of 80: 6 and 3 (a data file with an 80-byte text).
-  DataFileSpec wide;
+  DataFileLayout wide;
   wide.fields = {{"t", TextField, 4, 80}};
   wide.records.push_back(RecordBuilder(84).bytes);
   WriteDataFile(dir.File("wide.edb"), wide);
-  IndexFileSpec s;
+  IndexFileLayout s;
   s.keys = {{"t", -80}};
   WriteIndex("w.ENX", s);
   Database db;
@@ -110,98 +110,98 @@ TEST_F(IndexOpen, KeysPerPageAndHalf) {
 TEST_F(IndexOpen, DamagedIndexFilesFailInOrder) {
   struct Case {
     const char* what;
-    std::function<void(IndexFileSpec&)> damage;
+    std::function<void(IndexFileLayout&)> damage;
     DbErrorCode code;
   };
   const Case cases[] = {
-      {"magic", [](IndexFileSpec& s) { s.magic = 0x584E4558; }, DbErrNotIndex},
+      {"magic", [](IndexFileLayout& s) { s.magic = 0x584E4558; }, DbErrNotIndex},
       {"page count 1",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.pageCount = 1;
          s.length = 1024;
        },
        DbErrNotIndex},
-      {"free count = page count", [](IndexFileSpec& s) { s.freeCount = 2; }, DbErrNotIndex},
-      {"free count -1", [](IndexFileSpec& s) { s.freeCount = -1; }, DbErrNotIndex},
-      {"first free = page count", [](IndexFileSpec& s) { s.firstFree = 2; }, DbErrNotIndex},
-      {"root 0", [](IndexFileSpec& s) { s.root = 0; }, DbErrNotIndex},
-      {"root = page count", [](IndexFileSpec& s) { s.root = 2; }, DbErrNotIndex},
-      {"page size 511", [](IndexFileSpec& s) { s.pageSize = 511; }, DbErrNotIndex},
-      {"key length 0", [](IndexFileSpec& s) { s.keyLength = 0; }, DbErrNotIndex},
-      {"key length 81", [](IndexFileSpec& s) { s.keyLength = 81; }, DbErrNotIndex},
-      {"key field count 0", [](IndexFileSpec& s) { s.keyFieldCount = 0; }, DbErrNotIndex},
-      {"key field count 9", [](IndexFileSpec& s) { s.keyFieldCount = 9; }, DbErrNotIndex},
+      {"free count = page count", [](IndexFileLayout& s) { s.freeCount = 2; }, DbErrNotIndex},
+      {"free count -1", [](IndexFileLayout& s) { s.freeCount = -1; }, DbErrNotIndex},
+      {"first free = page count", [](IndexFileLayout& s) { s.firstFree = 2; }, DbErrNotIndex},
+      {"root 0", [](IndexFileLayout& s) { s.root = 0; }, DbErrNotIndex},
+      {"root = page count", [](IndexFileLayout& s) { s.root = 2; }, DbErrNotIndex},
+      {"page size 511", [](IndexFileLayout& s) { s.pageSize = 511; }, DbErrNotIndex},
+      {"key length 0", [](IndexFileLayout& s) { s.keyLength = 0; }, DbErrNotIndex},
+      {"key length 81", [](IndexFileLayout& s) { s.keyLength = 81; }, DbErrNotIndex},
+      {"key field count 0", [](IndexFileLayout& s) { s.keyFieldCount = 0; }, DbErrNotIndex},
+      {"key field count 9", [](IndexFileLayout& s) { s.keyFieldCount = 9; }, DbErrNotIndex},
       {"file one byte short",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.pageCount = 10;
          s.length = 5119;
        },
        DbErrIndexFileSize},
       {"size before version",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.length = 1023;
          s.version = 7;
        },
        DbErrIndexFileSize},
-      {"version", [](IndexFileSpec& s) { s.version = 0x00010001; }, DbErrIndexVersion},
+      {"version", [](IndexFileLayout& s) { s.version = 0x00010001; }, DbErrIndexVersion},
       {"code 10",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.keys = {{"name", 10}};
          s.keyLength = 8;
        },
        DbErrNotIndex},
       {"empty name",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.keys = {{"", 3}};
        },
        DbErrNotIndex},
       {"missing field",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.keys = {{"nothing", 3}};
        },
        DbErrKeyFieldMissing},
       {"text code on int",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.keys = {{"num", -4}};
        },
        DbErrKeyFieldType},
       {"int code on text",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.keys = {{"name", 3}};
          s.keyLength = 4;
        },
        DbErrKeyFieldType},
       {"code 0",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.keys = {{"num", 0}};
          s.keyLength = 4;
        },
        DbErrKeyFieldType},
       {"code 13",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.keys = {{"num", 13}};
          s.keyLength = 4;
        },
        DbErrKeyFieldType},
       {"text width 8 on width 9",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.keys = {{"wide", -8}};
        },
        DbErrKeyFieldSize},
       {"names differing in case",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.keys = {{"num", 3}, {"NUM", 3}};
        },
        DbErrNotIndex},
       {"widths 4 + 4 under 12",
-       [](IndexFileSpec& s) {
+       [](IndexFileLayout& s) {
          s.keys = {{"num", 3}, {"flag", 7}};
          s.keyLength = 12;
        },
        DbErrNotIndex},
   };
   for (const Case& c : cases) {
-    IndexFileSpec s = NumIndex();
+    IndexFileLayout s = NumIndex();
     c.damage(s);
     WriteIndex("ix.ENX", s);
     Database db;
@@ -211,16 +211,16 @@ TEST_F(IndexOpen, DamagedIndexFilesFailInOrder) {
     EXPECT_TRUE(WholeFileFree(dir.File("db.edb"))) << c.what;
   }
   // Accepted: code -8 on a text of width 8, a file longer than its pages, 5120 bytes for 10.
-  for (auto fix :
-       std::vector<std::function<void(IndexFileSpec&)>>{[](IndexFileSpec& s) {
-                                                          s.keys = {{"name", -8}};
-                                                        },
-                                                        [](IndexFileSpec& s) { s.length = 5000; },
-                                                        [](IndexFileSpec& s) {
-                                                          s.pageCount = 10;
-                                                          s.length = 5120;
-                                                        }}) {
-    IndexFileSpec s = NumIndex();
+  for (auto fix : std::vector<std::function<void(IndexFileLayout&)>>{
+           [](IndexFileLayout& s) {
+             s.keys = {{"name", -8}};
+           },
+           [](IndexFileLayout& s) { s.length = 5000; },
+           [](IndexFileLayout& s) {
+             s.pageCount = 10;
+             s.length = 5120;
+           }}) {
+    IndexFileLayout s = NumIndex();
     fix(s);
     WriteIndex("ix.ENX", s);
     Database db;
@@ -257,7 +257,7 @@ TEST_F(IndexOpen, NamesSlotsAndPaths) {
   EXPECT_EQ(relative, DbOk);
   EXPECT_EQ(inDataFolder, DbErrIndexOpenFailed);
   // A failing second index leaves the first closed and unlocked.
-  IndexFileSpec bad = NumIndex();
+  IndexFileLayout bad = NumIndex();
   bad.version = 3;
   WriteIndex("b.ENX", bad);
   Database other;
@@ -267,11 +267,11 @@ TEST_F(IndexOpen, NamesSlotsAndPaths) {
 }
 
 TEST_F(IndexOpen, FailedIndexStepLeavesTheAuxiliaryFileClosed) {
-  DataFileSpec d = IndexedSpec();
+  DataFileLayout d = IndexedLayout();
   d.fields.push_back({"note", MemoField, 28, 0});
   WriteDataFile(dir.File("db.edb"), d);
-  WriteBytes(dir.File("db.EDT"), BuildAuxFile(AuxFileSpec{}));
-  IndexFileSpec bad = NumIndex();
+  WriteBytes(dir.File("db.EDT"), BuildAuxFile(AuxFileLayout{}));
+  IndexFileLayout bad = NumIndex();
   bad.version = 5;
   WriteIndex("ix.ENX", bad);
   Database db;

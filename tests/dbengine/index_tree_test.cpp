@@ -49,7 +49,7 @@ IndexInfo InfoFor(int32_t pageSize, std::vector<int32_t> codes, int32_t mode = 0
 class IndexTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    IndexFileSpec s;
+    IndexFileLayout s;
     s.keys = {{"t", -80}};
     WriteBytes(path(), BuildIndexFile(s));
     ASSERT_EQ(file.Open(path(), FileAccess::ReadWrite, FileShare::DenyNone), 0);
@@ -186,7 +186,7 @@ TEST_F(IndexTree, UpdateBracketLocksOutOtherProcesses) {
 
 TEST_F(IndexTree, PageCacheEvictsInThrees) {
   // 22 pages: pages 2 to 21 are free, the list runs 2, 3, ..., 21.
-  IndexFileSpec s;
+  IndexFileLayout s;
   s.keys = {{"t", -80}};
   s.pageCount = 22;
   s.freeCount = 20;
@@ -305,7 +305,7 @@ class IndexBorrow : public IndexTree {
   // groups: the leaf keys under each inner child of the root, in order; record = 10 * index,
   // except that a key given twice gets records 10 and 50.
   void Build(const std::vector<std::vector<std::string>>& groups) {
-    IndexFileSpec s;
+    IndexFileLayout s;
     s.keys = {{"t", -80}};
     int32_t next = 2 + static_cast<int32_t>(groups.size());
     std::vector<int32_t> inner;
@@ -411,19 +411,19 @@ class IndexModel : public ::testing::Test {
   static constexpr int kRecordSize = 84;  // word, int "k" at 4, 76-byte text "t" at 8
 
   void SetUp() override {
-    DataFileSpec d;
+    DataFileLayout d;
     d.fields = {{"k", IntField, 4, 0}, {"t", TextField, 8, 76}};
     d.recordSize = kRecordSize;
     for (int r = 0; r < kRecords; ++r) d.records.push_back(RecordBuilder(kRecordSize).bytes);
     WriteDataFile(dir.File("m.edb"), d);
     // Text then int, 80 bytes, pinyin mode 2 ignoring case: 6 entries a page.
-    IndexFileSpec a;
+    IndexFileLayout a;
     a.keys = {{"t", -76}, {"k", 3}};
     a.mode = 2;
     a.flags = kCollateIgnoreCase | kCollateIgnoreSpaces;
     WriteBytes(dir.File("a.ENX"), BuildIndexFile(a));
     // The int alone: 63 entries a page, and runs of equal keys across leaves.
-    IndexFileSpec b;
+    IndexFileLayout b;
     b.keys = {{"k", 3}};
     WriteBytes(dir.File("b.ENX"), BuildIndexFile(b));
     std::vector<std::string> names{"a", "b"};

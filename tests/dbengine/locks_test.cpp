@@ -17,7 +17,7 @@ namespace {
 
 using fixture::ForkedChild;
 
-constexpr int kDataStart = 116 + 2 * 72;  // SmallSpec: two fields
+constexpr int kDataStart = 116 + 2 * 72;  // SmallLayout: two fields
 constexpr int kRecordSize = 16;
 
 // A file object whose platform unlock of the whole file runs a hook right after it.
@@ -70,7 +70,7 @@ class LocksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path = dir.File("plan.edb");
-    fixture::WriteDataFile(path, fixture::SmallSpec(3));
+    fixture::WriteDataFile(path, fixture::SmallLayout(3));
     ASSERT_EQ(probe.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), 0);
   }
 

@@ -18,7 +18,7 @@ using namespace fixture;
 
 class Records : public ::testing::Test {
  protected:
-  Database& OpenSpec(const DataFileSpec& fileLayout) {
+  Database& OpenLayout(const DataFileLayout& fileLayout) {
     path = dir.File("r.edb");
     WriteDataFile(path, fileLayout);
     EXPECT_EQ(db.OpenDatabaseFiles(path, nullptr, false, 0, nullptr, nullptr), DbOk);
@@ -50,8 +50,8 @@ class Records : public ::testing::Test {
 };
 
 TEST_F(Records, EmptyDatabase) {
-  DataFileSpec fileLayout = SmallSpec(0);
-  OpenSpec(fileLayout);
+  DataFileLayout fileLayout = SmallLayout(0);
+  OpenLayout(fileLayout);
   EXPECT_EQ(SetCurrentRecord(db, 5), DbOk);
   EXPECT_EQ(db.currentRecord, 0);
   Read(1, DbErrBadSeek);
@@ -64,7 +64,7 @@ TEST_F(Records, EmptyDatabase) {
 // The largest record a file may name, in a read-only file with a few surplus bytes: a read
 // and a write of its wide text stop at the file's end instead of sizing 2 GiB buffers.
 TEST_F(Records, DamagedFileFieldPastTheFileEnd) {
-  DataFileSpec fileLayout = SmallSpec(0);
+  DataFileLayout fileLayout = SmallLayout(0);
   fileLayout.recordSize = 0x7FFFFFFF - fileLayout.DataStart();
   fileLayout.fields[1].width = *fileLayout.recordSize - 8;
   fileLayout.trailing = Bytes(100, 'x');
@@ -139,7 +139,7 @@ TEST_F(Records, TextFieldsArePaddedOrCut) {
 }
 
 TEST_F(Records, FixedWidthKindsAndTheirConversions) {
-  OpenSpec(AllKindsSpec(2));
+  OpenLayout(AllKindsLayout(2));
   ASSERT_EQ(SetCurrentRecord(db, 1), DbOk);
   // A logical keeps one byte from the value's low 16 bits.
   EXPECT_EQ(Write(6, Le32(0x10000)), DbOk);
@@ -172,10 +172,10 @@ TEST_F(Records, FixedWidthKindsAndTheirConversions) {
 }
 
 TEST_F(Records, FieldLookUpByName) {
-  DataFileSpec fileLayout = SmallSpec();
+  DataFileLayout fileLayout = SmallLayout();
   fileLayout.fields.push_back({"ａ名", IntField, 12, 0});
   fileLayout.fields.push_back({"\x81\x41x", IntField, 12, 0});
-  OpenSpec(fileLayout);
+  OpenLayout(fileLayout);
   int number = 9;
   EXPECT_EQ(FieldIndexByName(db, "NUM"), 0);
   EXPECT_EQ(FindFieldByName(db, "Txt", &number), &db.descriptors[1]);

@@ -58,7 +58,7 @@ int main() {
 
   InChild([] { ReadField(TypedValue::Text("x")); });
   fixture::TempDir dir;
-  fixture::WriteDataFile(dir.File("t.edb"), fixture::SmallSpec(1));
+  fixture::WriteDataFile(dir.File("t.edb"), fixture::SmallLayout(1));
   if (!OpenDatabase(dir.File("t.edb"))) return 1;
   InChild([] { ReadField(TypedValue::Text("none")); });
   InChild([] { ReadField(TypedValue::Absent()); });

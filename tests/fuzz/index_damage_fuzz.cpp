@@ -91,7 +91,7 @@ Bytes IndexOverK(const std::vector<Bytes>& records) {
     fixture::Put(leaf, kPageEntriesOffset + i * 8, fixture::Le32(entries[i].second));
     fixture::Put(leaf, kPageEntriesOffset + i * 8 + 4, fixture::Le32(entries[i].first));
   }
-  fixture::IndexFileSpec a;
+  fixture::IndexFileLayout a;
   a.keys = {{"k", IntField}};
   a.pages[1] = leaf;
   return fixture::BuildIndexFile(a);
@@ -116,7 +116,7 @@ bool IsIndexDamage(DbErrorCode rc) {
 void FuzzOne(FuzzInput& in) {
   const fixture::TempDir& dir = Folder();
   std::vector<Bytes> records = KeyedRecords();
-  fixture::WriteDataFile(dir.File("m.edb"), IndexDataSpec(records));
+  fixture::WriteDataFile(dir.File("m.edb"), IndexDataLayout(records));
   fixture::WriteBytes(dir.File("a.ENX"), IndexOverK(records));
   fixture::WriteBytes(dir.File("z.ENX"), in.Section());
 

@@ -18,8 +18,8 @@ namespace tvdb::fuzz {
 constexpr int kIndexRecordSize = 92;
 constexpr int kKeyFields = 3;
 
-inline fixture::DataFileSpec IndexDataSpec(const std::vector<Bytes>& records) {
-  fixture::DataFileSpec d;
+inline fixture::DataFileLayout IndexDataLayout(const std::vector<Bytes>& records) {
+  fixture::DataFileLayout d;
   d.fields = {{"k", IntField, 4, 0}, {"t", TextField, 8, 76}, {"d", DoubleField, 84, 0}};
   d.recordSize = kIndexRecordSize;
   d.records = records;

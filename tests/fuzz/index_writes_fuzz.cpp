@@ -36,13 +36,13 @@ void CheckIndex(const fixture::ModelIndex& model, int i, int step) {
 }  // namespace
 
 void FuzzOne(FuzzInput& in) {
-  using fixture::IndexFileSpec;
+  using fixture::IndexFileLayout;
   const fixture::TempDir& dir = Folder();
 
-  fixture::WriteDataFile(
-      dir.File("m.edb"),
-      IndexDataSpec(std::vector<Bytes>(kRecords, fixture::RecordBuilder(kIndexRecordSize).bytes)));
-  IndexFileSpec specs[kIndexes];
+  fixture::WriteDataFile(dir.File("m.edb"),
+                         IndexDataLayout(std::vector<Bytes>(
+                             kRecords, fixture::RecordBuilder(kIndexRecordSize).bytes)));
+  IndexFileLayout specs[kIndexes];
   specs[0].keys = {{"t", -76}, {"k", IntField}};
   specs[0].mode = in.U8() % 3;
   specs[0].flags = in.U8() & (kCollateIgnoreCase | kCollateIgnoreSpaces);

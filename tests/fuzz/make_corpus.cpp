@@ -18,8 +18,8 @@ namespace tvdb::fuzz {
 namespace {
 
 using fixture::AuxBlock;
-using fixture::AuxFileSpec;
-using fixture::DataFileSpec;
+using fixture::AuxFileLayout;
+using fixture::DataFileLayout;
 
 std::string g_root;
 
@@ -36,8 +36,8 @@ Bytes Pattern(size_t n, uint8_t seed) {
 }
 
 // Values in blocks 1 and 2 (700 bytes), block 3 free, a value in block 4; 5 blocks.
-AuxFileSpec AuxWithValues() {
-  AuxFileSpec s;
+AuxFileLayout AuxWithValues() {
+  AuxFileLayout s;
   s.blockCount = 5;
   s.freeCount = 1;
   s.firstFree = 3;
@@ -47,8 +47,8 @@ AuxFileSpec AuxWithValues() {
 }
 
 // A memo and a byte set at 4 and 8 of 12-byte records whose first blocks are 1 and 4.
-DataFileSpec MemoSpec(const std::string& password) {
-  DataFileSpec d;
+DataFileLayout MemoLayout(const std::string& password) {
+  DataFileLayout d;
   d.fields = {{"memo", MemoField, 4, 0}, {"bin", ByteSetField, 8, 0}};
   d.recordSize = 12;
   d.records = {fixture::RecordBuilder(12).Set32(4, 1).Set32(8, 4).bytes,
@@ -60,10 +60,10 @@ DataFileSpec MemoSpec(const std::string& password) {
 void OpenReadSeeds(const std::string& harness, const std::string& password) {
   struct Plan {
     const char* name;
-    DataFileSpec data;
+    DataFileLayout data;
     Bytes aux;
   };
-  DataFileSpec small = fixture::SmallSpec(3), kinds = fixture::AllKindsSpec(3);
+  DataFileLayout small = fixture::SmallLayout(3), kinds = fixture::AllKindsLayout(3);
   small.password = kinds.password = password;
   kinds.records[1] = fixture::RecordBuilder(64, 2)
                          .SetByte(4, 200)
@@ -76,13 +76,13 @@ void OpenReadSeeds(const std::string& harness, const std::string& password) {
                          .SetDouble(36, 1e9)
                          .SetText(48, 16, "sixteen bytes!!!")
                          .bytes;
-  DataFileSpec cut = fixture::SmallSpec(3);
+  DataFileLayout cut = fixture::SmallLayout(3);
   cut.password = password;
   cut.cutTo = fixture::PlainImage(cut).size() - 5;
   const Plan plans[] = {
       {"small", small, {}},
       {"kinds", kinds, {}},
-      {"memo", MemoSpec(password), fixture::BuildAuxFile(AuxWithValues())},
+      {"memo", MemoLayout(password), fixture::BuildAuxFile(AuxWithValues())},
       {"cut", cut, {}},
   };
   for (const Plan& p : plans) {
@@ -106,12 +106,12 @@ void AuxChainSeeds() {
   };
   struct Plan {
     const char* name;
-    AuxFileSpec aux;
+    AuxFileLayout aux;
     uint32_t firsts[4];
     std::vector<Op> ops;
   };
-  AuxFileSpec empty;
-  AuxFileSpec shortFile = AuxWithValues();
+  AuxFileLayout empty;
+  AuxFileLayout shortFile = AuxWithValues();
   shortFile.blockCount = 7;
   const Plan plans[] = {
       {"grow-shrink",
@@ -159,13 +159,13 @@ void IndexWriteSeeds() {
 
 // Index "z" as the engine leaves it once every keyed record has been written into an empty
 // one, and half of them moved away and back, so that pages split, merge and go free.
-Bytes GrownIndex(const fixture::IndexFileSpec& spec) {
+Bytes GrownIndex(const fixture::IndexFileLayout& fileLayout) {
   fixture::TempDir dir;
   const std::vector<Bytes> keyed = KeyedRecords();
   fixture::WriteDataFile(dir.File("m.edb"),
-                         IndexDataSpec(std::vector<Bytes>(
+                         IndexDataLayout(std::vector<Bytes>(
                              keyed.size(), fixture::RecordBuilder(kIndexRecordSize).bytes)));
-  fixture::WriteBytes(dir.File("z.ENX"), fixture::BuildIndexFile(spec));
+  fixture::WriteBytes(dir.File("z.ENX"), fixture::BuildIndexFile(fileLayout));
   Database db;
   const std::vector<std::string> names{"z"};
   if (db.OpenDatabaseFiles(dir.File("m.edb"), nullptr, false, 0, nullptr, &names) != DbOk) {
@@ -194,7 +194,7 @@ Bytes GrownIndex(const fixture::IndexFileSpec& spec) {
 void IndexDamageSeeds() {
   struct Plan {
     const char* name;
-    std::vector<fixture::KeyFieldSpec> keys;
+    std::vector<fixture::KeyFieldLayout> keys;
     int32_t mode, flags;
   };
   const Plan plans[] = {
@@ -217,17 +217,17 @@ void IndexDamageSeeds() {
     Seed("index_damage", name, out.bytes);
   };
   for (const Plan& p : plans) {
-    fixture::IndexFileSpec spec;
-    spec.keys = p.keys;
-    spec.mode = p.mode;
-    spec.flags = p.flags;
-    seed(p.name, GrownIndex(spec));
+    fixture::IndexFileLayout fileLayout;
+    fileLayout.keys = p.keys;
+    fileLayout.mode = p.mode;
+    fileLayout.flags = p.flags;
+    seed(p.name, GrownIndex(fileLayout));
   }
   // Damage to the first tree: its root's first child names the root, two children name one
   // page, the free list starts at the root, the root's count beyond a page, the file cut.
-  fixture::IndexFileSpec spec;
-  spec.keys = plans[0].keys;
-  const Bytes grown = GrownIndex(spec);
+  fixture::IndexFileLayout fileLayout;
+  fileLayout.keys = plans[0].keys;
+  const Bytes grown = GrownIndex(fileLayout);
   const size_t root = static_cast<size_t>(GetI32(grown.data() + kIdxRootOffset)) * 512;
   auto damaged = [&](const std::function<void(Bytes&)>& damage) {
     Bytes b = grown;

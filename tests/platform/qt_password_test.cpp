@@ -20,9 +20,9 @@ class QtPasswordDialog : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { StartQtBackend(); }
   void SetUp() override {
-    DataFileSpec spec = SmallSpec();
-    spec.password = kPassword;
-    WriteDataFile(path, spec);
+    DataFileLayout fileLayout = SmallLayout();
+    fileLayout.password = kPassword;
+    WriteDataFile(path, fileLayout);
   }
   void TearDown() override {
     OpenDatabases().CloseAllDatabases();
