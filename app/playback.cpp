@@ -53,8 +53,7 @@ void PlayFolderFile(int p, bool random) {
   tvplat::MediaPlayFrom(媒体播放1, -1);
   tvplat::MediaSetVolume(媒体播放1, Volume, Volume);
   if (random) PreviousPick = p;
-  tvplat::SetWindowTitle(MainWindow, CurrentEventName + "  正在播放  " + file);
-  MarqueeCaption = tvplat::WindowTitle(MainWindow);
+  ShowPlayingCaption("", file);
 }
 
 // The length of the character at text[i]: the GBK rule, and the four bytes of a GB18030
@@ -151,6 +150,11 @@ void OnMarqueeTick() {
   }
   tvplat::SetWindowTitle(MainWindow,
                          DropLeadingBytes(tvplat::WindowTitle(MainWindow), kMarqueeStep));
+}
+
+void ShowPlayingCaption(const std::string& prefix, const std::string& path) {
+  tvplat::SetWindowTitle(MainWindow, prefix + CurrentEventName + "  正在播放  " + path);
+  MarqueeCaption = tvplat::WindowTitle(MainWindow);
 }
 
 int DrawRandomPick(int n) {

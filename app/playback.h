@@ -2,6 +2,8 @@
 // caption marquee.
 #pragma once
 
+#include <string>
+
 #include "platform/timer.h"
 #include "platform/units.h"
 
@@ -15,6 +17,10 @@ void StartFolderPlayback();
 void OnFolderWatchTick();
 void NextFolderSong();
 void OnMarqueeTick();
+
+// The playing caption: prefix + CurrentEventName + "  正在播放  " + path in the window's
+// title, which the marquee then brings back as read from the window.
+void ShowPlayingCaption(const std::string& prefix, const std::string& path);
 
 // The random pick shared with try-listen: seeds from the clock, draws 1 to n, and draws again
 // while the draw equals PreviousPick and n > 1. Sets RandomPick and returns it; the caller

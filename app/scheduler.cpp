@@ -67,29 +67,6 @@ void CountRunningTime() {
   }
 }
 
-struct Duration {
-  int seconds = 0;
-  bool hasVolume = false;
-  int volume = 0;
-};
-
-// "30+50" is 30 seconds at volume 50. "30+" has nothing to give as a volume and counts as
-// "30": the bell keeps the default, as a row without a volume does.
-Duration ParseDuration(const std::string& text) {
-  Duration d;
-  if (!Contains(text, "+")) {
-    d.seconds = tvplat::ToInteger(text);
-    return d;
-  }
-  std::vector<std::string> parts = tvplat::SplitText(text, "+");
-  d.seconds = parts.empty() ? 0 : tvplat::ToInteger(parts[0]);
-  if (parts.size() >= 2) {
-    d.hasVolume = true;
-    d.volume = tvplat::ToInteger(parts[1]);
-  }
-  return d;
-}
-
 std::string ResolveSource(const std::string& music) {
   for (const char* name : kBuiltInBells)
     if (music == name) return tvplat::GetRunDirectory() + "/" + name + ".mp3";
@@ -104,12 +81,6 @@ SourceKind KindOf(const std::string& source) {
   if (!Contains(source, ".") && !Contains(source, "://")) return SourceKind::Folder;
   if (Contains(source, "mms") || Contains(source, "rtsp")) return SourceKind::Stream;
   return SourceKind::None;
-}
-
-// Shows the bell in the caption and hands the caption to the marquee.
-void ShowPlayingCaption(const std::string& timeText, const std::string& source) {
-  tvplat::SetWindowTitle(MainWindow, timeText + "  " + CurrentEventName + "  正在播放  " + source);
-  MarqueeCaption = tvplat::WindowTitle(MainWindow);
 }
 
 void StartFileBell(int row, const std::string& timeText, const std::string& source,
@@ -128,7 +99,7 @@ void StartFileBell(int row, const std::string& timeText, const std::string& sour
     Volume = d.volume;
     tvplat::MediaSetVolume(媒体播放1, Volume, Volume);
   }
-  ShowPlayingCaption(timeText, source);
+  ShowPlayingCaption(timeText + "  ", source);
   tvplat::SetCursorCell(高级表格1, row, 4);
   StartTimer(时钟13, kMarqueePeriod);
 }
@@ -162,7 +133,7 @@ void StartStream(int row, const std::string& timeText, const std::string& source
   CurrentEventName = ActiveDayRows(4, row);
   RemainingSeconds = tvplat::ToInteger(ActiveDayRows(3, row));
   StartTimer(时钟4, kCountdownPeriod);
-  ShowPlayingCaption(timeText, source);
+  ShowPlayingCaption(timeText + "  ", source);
   tvplat::SetCursorCell(高级表格1, row, 4);
   StartTimer(时钟13, kMarqueePeriod);
 }
@@ -203,6 +174,23 @@ void ShowStatus(const std::string& timeText) {
 }
 
 }  // namespace
+
+// "30+50" is 30 seconds at volume 50. "30+" has nothing to give as a volume and counts as
+// "30": the bell keeps the default, as a row without a volume does.
+Duration ParseDuration(const std::string& text) {
+  Duration d;
+  if (!Contains(text, "+")) {
+    d.seconds = tvplat::ToInteger(text);
+    return d;
+  }
+  std::vector<std::string> parts = tvplat::SplitText(text, "+");
+  d.seconds = parts.empty() ? 0 : tvplat::ToInteger(parts[0]);
+  if (parts.size() >= 2) {
+    d.hasVolume = true;
+    d.volume = tvplat::ToInteger(parts[1]);
+  }
+  return d;
+}
 
 void BindSchedulerHandlers() {
   using tvplat::BindHandler;

@@ -1,10 +1,9 @@
 #include "app/try_listen.h"
 
-#include <vector>
-
 #include "app/folder_listing.h"
 #include "app/playback.h"
 #include "app/program_variables.h"
+#include "app/scheduler.h"
 #include "platform/clock.h"
 #include "platform/grid.h"
 #include "platform/media_player.h"
@@ -25,22 +24,21 @@ bool Contains(const std::string& text, const std::string& part) {
 // The bell in progress ends as far as its countdown, folder watcher and marquee go; the
 // piece itself plays on until the tried one replaces it.
 void EndBellTimers() {
-  tvplat::SetTimerPeriod(时钟7, 0);
-  tvplat::SetTimerPeriod(时钟4, 0);
-  tvplat::SetTimerPeriod(时钟13, 0);
+  StopTimer(时钟7);
+  StopTimer(时钟4);
+  StopTimer(时钟13);
   tvplat::SetUnitCaption(透明标签9, "");
   tvplat::SetWindowTitle(MainWindow, BaseCaption);
 }
 
 // A stream is only shown, scrolling in the caption: the player stops instead.
 void ShowStream(const std::string& text) {
-  tvplat::SetTimerPeriod(时钟7, 0);
-  tvplat::SetTimerPeriod(时钟6, 0);
+  StopTimer(时钟7);
+  StopTimer(时钟6);
   tvplat::Delay(990);
   tvplat::MediaStop(媒体播放1);
-  tvplat::SetWindowTitle(MainWindow, CurrentEventName + "  正在播放  " + text);
-  MarqueeCaption = tvplat::WindowTitle(MainWindow);
-  tvplat::SetTimerPeriod(时钟13, 500);
+  ShowPlayingCaption("", text);
+  StartTimer(时钟13, kMarqueePeriod);
 }
 
 void Play(const std::string& path, int volume) {
@@ -53,11 +51,9 @@ void Play(const std::string& path, int volume) {
 
 int TryListenVolume(int row, int column) {
   if (column + 1 > ActiveDayRows.Columns() || row < 1 || row > ActiveDayRows.Rows()) return 100;
-  const std::string& text = ActiveDayRows(column + 1, row);
-  if (!Contains(text, "+")) return 100;
-  std::vector<std::string> parts = tvplat::SplitText(text, "+");
   // "30+" gives no volume: the full one, as for a text without "+".
-  return parts.size() > 1 ? tvplat::ToInteger(parts[1]) : 100;
+  const Duration d = ParseDuration(ActiveDayRows(column + 1, row));
+  return d.hasVolume ? d.volume : 100;
 }
 
 void TryListenCell() {

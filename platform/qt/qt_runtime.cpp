@@ -103,6 +103,13 @@ void QtRuntime::Start() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   bool display = (platform && *platform) || (x11 && *x11) || (wayland && *wayland);
+  // A user started from a text console or over ssh would otherwise see only the start-up
+  // fault; the terminal reads UTF-8.
+  if (!app_ && !display)
+    std::fputs(reinterpret_cast<const char*>(
+                   u8"tollvane: no graphical session (DISPLAY is not set): start it from a "
+                   u8"desktop session. / 没有图形会话（未设置 DISPLAY）：请在桌面会话中启动。\n"),
+               stderr);
   if (!app_ && display) {
     // A repaint flushed through shared memory makes the X server send a completion event,
     // which wakes the toolkit's event thread and then the loop once more: at idle, twice a
