@@ -36,9 +36,9 @@ TEST_F(FolderListingTest, MusicFilesAreNamesWithMp3AsWritten) {
   ListFolderMusic();
   ASSERT_EQ(FolderFiles.Count(), 4);
   EXPECT_EQ(FolderFiles(1), "earlier");  // appended after what it held
-  EXPECT_EQ(FolderFiles(2), "E:\\音乐/a.mp3");
-  EXPECT_EQ(FolderFiles(3), "E:\\音乐/mp3歌曲.txt");
-  EXPECT_EQ(FolderFiles(4), "E:\\音乐/x.mp3.bak");
+  EXPECT_EQ(FolderFiles(2), "E:\\音乐\\a.mp3");
+  EXPECT_EQ(FolderFiles(3), "E:\\音乐\\mp3歌曲.txt");
+  EXPECT_EQ(FolderFiles(4), "E:\\音乐\\x.mp3.bak");
   EXPECT_EQ(tvplat::UnitCaption(编辑框4), "a.mp3\r\nmp3歌曲.txt\r\nx.mp3.bak\r\n4");
 
   FolderFiles.Clear();
@@ -47,6 +47,37 @@ TEST_F(FolderListingTest, MusicFilesAreNamesWithMp3AsWritten) {
     ListFolderMusic();
     EXPECT_EQ(FolderFiles.Count(), 0);
     EXPECT_EQ(tvplat::UnitCaption(编辑框4), "0");
+  }
+}
+
+// The folder text and the name are joined with "\\", and a folder that ends with a separator
+// gets no second one; every path names the file it was listed from.
+TEST_F(FolderListingTest, PathsJoinTheFolderTextAndTheNameWithABackslash) {
+  Make("E:\\", {"r.mp3"});
+  Make("E:\\音乐", {"a.mp3"});
+  const std::string trail = "\x95\x5C";  // a character whose second byte is '\\'
+  Make("E:\\" + trail, {"t.mp3"});
+  const std::string native = tvplat::NativePath("E:\\音乐");
+  struct Case {
+    std::string folder, path;
+  };
+  const Case cases[] = {
+      {"E:\\", "E:\\r.mp3"},
+      {"E:", "E:\\r.mp3"},
+      {"E:/", "E:/r.mp3"},
+      {"E:\\音乐", "E:\\音乐\\a.mp3"},
+      {"E:\\音乐\\", "E:\\音乐\\a.mp3"},
+      {"E:\\" + trail, "E:\\" + trail + "\\t.mp3"},
+      {tvplat::SystemText(native), tvplat::SystemText(native) + "\\a.mp3"},
+      {tvplat::SystemText(native) + "/", tvplat::SystemText(native) + "/a.mp3"},
+  };
+  for (const Case& c : cases) {
+    FolderFiles.Clear();
+    CurrentSourcePath = c.folder;
+    ListFolderMusic();
+    ASSERT_EQ(FolderFiles.Count(), 1) << c.folder;
+    EXPECT_EQ(FolderFiles(1), c.path);
+    EXPECT_TRUE(std::filesystem::is_regular_file(tvplat::NativePath(FolderFiles(1)))) << c.path;
   }
 }
 

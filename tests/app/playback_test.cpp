@@ -108,9 +108,9 @@ TEST_F(PlaybackTest, FolderPlaysInNameOrderAndAgainFromTheFirst) {
             (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "a.mp3", "b.mp3", "c.mp3", "a.mp3",
                                       "b.mp3"}));
   ASSERT_GE(captions.size(), 3u);
-  EXPECT_EQ(captions[0], "课间  正在播放  " + folder + "/a.mp3");
-  EXPECT_EQ(captions[1], "课间  正在播放  " + folder + "/b.mp3");
-  EXPECT_EQ(captions[2], "课间  正在播放  " + folder + "/c.mp3");
+  EXPECT_EQ(captions[0], "课间  正在播放  " + folder + "\\a.mp3");
+  EXPECT_EQ(captions[1], "课间  正在播放  " + folder + "\\b.mp3");
+  EXPECT_EQ(captions[2], "课间  正在播放  " + folder + "\\c.mp3");
   EXPECT_EQ(media_->Calls().back().what, "stop");
   EXPECT_EQ(FolderFiles.Count(), 0);
   EXPECT_EQ(Period(时钟7), 0);
