@@ -40,6 +40,11 @@ class PlaybackTest : public AppTest {
     return out;
   }
   std::string Title() { return tvplat::WindowTitle(MainWindow); }
+  // Runs until the next folder bell has listed its folder (its folder start has come).
+  void RunUntilFolderStart() {
+    for (int i = 0; i < 50 && !FolderStartPending; ++i) sim_->RunFor(100);
+    for (int i = 0; i < 50 && FolderStartPending; ++i) sim_->RunFor(100);
+  }
 };
 
 TEST_F(PlaybackTest, CountdownTextsSecondBySecondThenTheBellEnds) {
@@ -102,9 +107,9 @@ TEST_F(PlaybackTest, FolderPlaysInNameOrderAndAgainFromTheFirst) {
     sim_->RunFor(100);
     if (MarqueeCaption != last) captions.push_back(last = MarqueeCaption);
   }
-  // Every tick of the bell's second set the folder up again; from then on the files follow
-  // one another until the countdown cuts the playing one off.
-  EXPECT_EQ(OpenedNames(At(8, 0, 1)),
+  // The first file starts once; then the files follow one another until the countdown cuts
+  // the playing one off.
+  EXPECT_EQ(OpenedNames(At(8, 0, 0)),
             (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "a.mp3", "b.mp3", "c.mp3", "a.mp3",
                                       "b.mp3"}));
   ASSERT_GE(captions.size(), 3u);
@@ -120,6 +125,40 @@ TEST_F(PlaybackTest, FolderPlaysInNameOrderAndAgainFromTheFirst) {
     }
   }
   EXPECT_EQ(Caption(编辑框4), "a.mp3\r\nb.mp3\r\nc.mp3\r\n3");
+}
+
+// From an idle window: the folder bell starts the marquee, which then scrolls the first
+// file's caption, and moves the focus to the row's event name.
+TEST_F(PlaybackTest, FolderBellStartsTheMarqueeAndMovesTheFocus) {
+  const std::string folder = MakeFolder("E:\\focus", {"a.mp3"});
+  AddPiece(folder + "\\a.mp3", 60000);
+  tvplat::SetCursorCell(高级表格1, 1, 1);
+  ASSERT_EQ(Period(时钟13), 0);
+  SetRow(5, "08:00:00", folder, "30", "目录");
+  RunUntil(At(8, 0, 0, 150));
+  EXPECT_EQ(tvplat::GetCursorRow(高级表格1), 5);
+  EXPECT_EQ(tvplat::GetCursorColumn(高级表格1), 4);
+  EXPECT_EQ(Period(时钟13), 500);
+  RunUntilFolderStart();
+  ASSERT_EQ(MarqueeCaption, "目录  正在播放  " + folder + "\\a.mp3");
+  sim_->RunFor(1000);
+  EXPECT_NE(Title(), MarqueeCaption);
+  EXPECT_EQ(MarqueeCaption.substr(MarqueeCaption.size() - Title().size()), Title());
+}
+
+// A stream with "==" after a folder bell: the folder's watcher stops with the player, so none
+// of the folder's files plays under the stream's caption.
+TEST_F(PlaybackTest, StreamAfterAFolderBellPlaysNoneOfTheFolder) {
+  const std::string folder = MakeFolder("E:\\before", {"a.mp3", "b.mp3"});
+  for (const char* n : {"a.mp3", "b.mp3"}) AddPiece(folder + "\\" + n, 3000);
+  const std::string stream = "mms://radio.example/live==FM1";
+  SetRow(1, "08:00:00", folder, "30", "目录");
+  SetRow(2, "08:00:05", stream, "20", "广播");
+  RunUntil(At(8, 0, 25));
+  EXPECT_FALSE(OpenedNames(At(8, 0, 0)).empty());
+  EXPECT_EQ(OpenedNames(At(8, 0, 5)), std::vector<std::string>{});
+  EXPECT_EQ(MarqueeCaption, "08:00:05  广播  正在播放  " + stream);
+  EXPECT_EQ(Period(时钟7), 0);
 }
 
 TEST_F(PlaybackTest, RandomPickNeverRepeatsTheLastPick) {
@@ -158,7 +197,7 @@ TEST_F(PlaybackTest, RandomFolderOfTwoAlternatesAndOfOneRepeats) {
   SetRow(1, "08:00:00", two, "15", "随机");
   SetRow(2, "08:00:20", one, "9", "随机");
   RunUntil(At(8, 0, 30));
-  std::vector<std::string> twoOrder = OpenedNames(At(8, 0, 1));
+  std::vector<std::string> twoOrder = OpenedNames(At(8, 0, 0));
   twoOrder.resize(std::min<size_t>(twoOrder.size(), 6));
   for (size_t i = 1; i < twoOrder.size(); ++i) EXPECT_NE(twoOrder[i], twoOrder[i - 1]) << i;
   EXPECT_EQ(twoOrder.size(), 6u);
@@ -203,13 +242,14 @@ TEST_F(PlaybackTest, EmptyFolderAfterAnEndedBellPlaysNothingAndEndsAtTheFirstTic
   RunUntil(At(8, 0, 5));
   const std::string folder = MakeFolder("E:\\empty", {"readme.txt"});
   SetRow(2, "08:00:07", folder, "30", "目录");
-  RunUntil(At(8, 0, 7, 950));
+  RunUntilFolderStart();
   EXPECT_EQ(media_->Opens().size(), 1u);
   EXPECT_EQ(MarqueeCaption, "08:00:00  文件  正在播放  a.mp3");  // no folder caption
   EXPECT_EQ(Caption(编辑框4), "0");
   EXPECT_EQ(Period(时钟4), 1000);
-  RunUntil(At(8, 0, 9));
+  RunUntil(At(8, 0, 10));
   EXPECT_EQ(Period(时钟4), 0);  // the player still held the earlier, stopped piece
+  EXPECT_EQ(RemainingSeconds, 29);
 }
 
 TEST_F(PlaybackTest, StoppingRightAfterAFolderBellStillStartsItsFirstFile) {
@@ -253,7 +293,7 @@ TEST_F(PlaybackTest, BellWithoutADurationPlaysItsPieceOnce) {
   for (const char* n : {"a.mp3", "b.mp3"}) AddPiece(folder + "/" + n, 2000);
   SetRow(3, "08:00:30", folder, "x", "目录");
   RunUntil(At(8, 0, 40));
-  EXPECT_EQ(OpenedNames(At(8, 0, 31)), std::vector<std::string>{"a.mp3"});
+  EXPECT_EQ(OpenedNames(At(8, 0, 30)), std::vector<std::string>{"a.mp3"});
   EXPECT_EQ(Period(时钟4), 0);
 }
 
