@@ -7,6 +7,7 @@
 
 #include "app/folder_listing.h"
 #include "platform/random.h"
+#include "platform/text.h"
 #include "tests/app/app_fixture.h"
 
 namespace tvapp {
@@ -125,6 +126,84 @@ TEST_F(PlaybackTest, FolderPlaysInNameOrderAndAgainFromTheFirst) {
     }
   }
   EXPECT_EQ(Caption(编辑框4), "a.mp3\r\nb.mp3\r\nc.mp3\r\n3");
+}
+
+// A folder file that cannot be opened counts as one that ended: the next one starts at the
+// watcher's next tick, in order or at random, and the bad file is never named in the caption.
+// A folder of nothing playable tries each file and then runs silent to the countdown's end.
+TEST_F(PlaybackTest, AFileThatCannotBeOpenedCountsAsOneThatEnded) {
+  struct Case {
+    bool random;
+    std::set<std::string> bad;
+  };
+  const std::vector<std::string> names = {"a.mp3", "b.mp3", "c.mp3"};
+  const Case cases[] = {
+      {false, {"b.mp3"}},
+      {false, {"a.mp3"}},
+      {true, {"b.mp3"}},
+      {false, {"a.mp3", "b.mp3", "c.mp3"}},
+      {true, {"a.mp3", "b.mp3", "c.mp3"}},
+  };
+  int second = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "random " << c.random << ", bad " << *c.bad.begin() << " of " << c.bad.size());
+    const std::string folder = MakeFolder("E:\\bad" + std::to_string(second), names);
+    std::set<std::string> good;
+    for (const std::string& n : names) {
+      const std::string native = tvplat::NativePath(folder + "\\" + n);
+      if (c.bad.count(n)) {
+        media_->Device().AddBadFile(native);
+      } else {
+        AddPiece(folder + "\\" + n, 1200);
+        good.insert(native);
+      }
+    }
+    tvplat::SetCheckBoxChecked(选择框1, c.random);
+    const int64_t start = At(8, 0, second);
+    char time[16];
+    std::snprintf(time, sizeof time, "08:00:%02d", second);
+    SetRow(1, time, folder, "8", "目录");
+    second += 10;
+
+    std::set<std::string> captions;
+    while (sim_->NowMs() < start + 9500) {
+      sim_->RunFor(100);
+      captions.insert(MarqueeCaption);
+    }
+    for (const std::string& n : c.bad)
+      for (const std::string& caption : captions)
+        EXPECT_EQ(tvplat::FindText(caption, folder + "\\" + n), -1) << caption;
+    // Every file is tried, the bad ones never sound, and between two pieces the silence is
+    // at most one watcher tick for the piece that ended and one for the bad file.
+    std::vector<std::string> opened = OpenedNames(start);
+    EXPECT_EQ(std::set<std::string>(opened.begin(), opened.end()),
+              std::set<std::string>(names.begin(), names.end()));
+    if (!c.random) {
+      opened.resize(3);
+      EXPECT_EQ(opened, names);
+    }
+    std::set<std::string> sounded;
+    int64_t lastEnd = -1;
+    for (const auto& span : media_->Device().Sounded()) {
+      if (span.fromMs < start) continue;
+      sounded.insert(span.path);
+      if (lastEnd >= 0) {
+        EXPECT_LE(span.fromMs - lastEnd, 400);
+      }
+      lastEnd = span.toMs;
+    }
+    EXPECT_EQ(sounded, good);
+    if (good.empty()) {
+      // Nothing is tried again once every file has failed.
+      for (const auto& o : media_->Opens())
+        if (o.atMs >= start) EXPECT_LT(o.atMs, start + 4000) << o.what;
+    }
+    // The countdown ran to its end.
+    EXPECT_EQ(RemainingSeconds, 0);
+    EXPECT_EQ(Period(时钟4), 0);
+    EXPECT_EQ(Caption(透明标签9), "");
+  }
 }
 
 // From an idle window: the folder bell starts the marquee, which then scrolls the first
