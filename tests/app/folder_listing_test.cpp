@@ -3,12 +3,17 @@
 #include "app/folder_listing.h"
 
 #include <fstream>
+#include <set>
 
 #include "platform/folder_listing.h"
 #include "tests/app/app_fixture.h"
 
 namespace tvapp {
 namespace {
+
+std::string u8string(const char8_t* s) {
+  return reinterpret_cast<const char*>(s);
+}
 
 class FolderListingTest : public tvtest::AppTest {
  protected:
@@ -79,6 +84,29 @@ TEST_F(FolderListingTest, PathsJoinTheFolderTextAndTheNameWithABackslash) {
     EXPECT_EQ(FolderFiles(1), c.path);
     EXPECT_TRUE(std::filesystem::is_regular_file(tvplat::NativePath(FolderFiles(1)))) << c.path;
   }
+}
+
+// Names as they stand on disk: GBK bytes beside the same name in UTF-8 (a Windows archive
+// unpacked next to a copy), Latin-1, and names holding '\\', which the "\\" join cannot say
+// and which are left out. Every listed path opens the file of its own name, each a different one.
+TEST_F(FolderListingTest, EveryListedPathOpensTheFileOfItsOwnName) {
+  const std::string native = tvplat::NativePath("E:\\disk");
+  std::filesystem::create_directories(native);
+  const std::set<std::string> playable = {"\xC9\xCF\xBF\xCE.mp3", u8string(u8"上课.mp3"),
+                                          "caf\xE9.mp3", "a.mp3"};
+  for (const std::string& n : playable) std::ofstream(native + "/" + n);
+  for (const char* n : {"\\a.mp3", "x\\a.mp3"}) std::ofstream(native + "/" + n);
+  CurrentSourcePath = "E:\\disk";
+  ListFolderMusic();
+  std::set<std::string> opened;
+  for (int i = 1; i <= FolderFiles.Count(); ++i) {
+    const std::filesystem::path path = tvplat::NativePath(FolderFiles(i));
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << FolderFiles(i);
+    EXPECT_EQ(path.parent_path(), native);
+    opened.insert(path.filename().string());
+  }
+  EXPECT_EQ(FolderFiles.Count(), 4);
+  EXPECT_EQ(opened, playable);
 }
 
 }  // namespace

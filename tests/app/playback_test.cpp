@@ -196,8 +196,11 @@ TEST_F(PlaybackTest, AFileThatCannotBeOpenedCountsAsOneThatEnded) {
     EXPECT_EQ(sounded, good);
     if (good.empty()) {
       // Nothing is tried again once every file has failed.
-      for (const auto& o : media_->Opens())
-        if (o.atMs >= start) EXPECT_LT(o.atMs, start + 4000) << o.what;
+      for (const auto& o : media_->Opens()) {
+        if (o.atMs >= start) {
+          EXPECT_LT(o.atMs, start + 4000) << o.what;
+        }
+      }
     }
     // The countdown ran to its end.
     EXPECT_EQ(RemainingSeconds, 0);
