@@ -4,32 +4,20 @@
 // bell. Each run reports, of the bells expected, how many rang once, how many were missed, how
 // many rang twice or more, and how many of those that rang did so a second or more late.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "app/playback.h"
-#include "app/program_entry.h"
-#include "app/program_variables.h"
-#include "app/scheduler.h"
-#include "app/timetable_days.h"
-#include "dbengine/commands.h"
-#include "platform/files.h"
+#include "bench/sim_program.h"
 #include "platform/grid.h"
 #include "platform/media_player.h"
-#include "platform/program.h"
 #include "platform/sim/sim_media_player.h"
-#include "platform/sim/sim_runtime.h"
 #include "platform/timer.h"
-#include "resources/default_plan.h"
-#include "resources/main_window_template.h"
 
 namespace {
 
@@ -69,46 +57,15 @@ int Seconds(const std::string& t) {
 
 // A fresh program on the simulated backend: the built-in plan, each row's music made a file
 // of its own, the scheduler running from Monday 00:00.
-struct Week {
-  Week() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tollvane-week-XXXXXX").string();
-    folder = mkdtemp(pattern.data()) != nullptr ? pattern : "/tmp";
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-      setenv(var, folder.c_str(), 1);
-    sim = &tvplat::sim::SimRuntime::Install();
-    sim->SetRunDirectory(folder);
-    sim->SetNow(kMonday);
-    tvplat::ClearHandlers();
-    tvplat::RuntimeStart();
-    tvapp::FreeGlobals();
-    tvapp::InitGlobals();
-    tvapp::BindSchedulerHandlers();
-    tvapp::BindPlaybackHandlers();
-    tvplat::LoadStartWindow(tvapp::MainWindowTemplate());
+struct Week : tvbench::SimProgram {
+  Week() : SimProgram(kMonday) {
     player = std::make_unique<CountingPlayer>(*sim);
     tvplat::InstallMediaDevice(player.get());
-    tvapp::PlanPath = folder + "/plan.edb";
-    const auto& image = tvapp::DefaultPlanDatabase();
-    tvplat::WriteFileBytes(tvapp::PlanPath, std::string(image.begin(), image.end()));
-    tvdb::OpenDatabase(tvapp::PlanPath);
-    const char* names[] = {"星期日", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"};
-    for (int i = 1; i <= 7; ++i) tvapp::WeekdayNames(i) = names[i - 1];
-    tvapp::SetUpTimetableGrid();
     for (int day = 0; day < 7; ++day) PrepareDay(day);
     sim->SetNow(kMonday);
-    tvapp::Volume = 100;
-    tvapp::ShownWeekday = 2;
-    tvapp::LoadDay(2);
-    tvapp::Running = false;
-    tvapp::ToggleRunning();
+    StartScheduler(2);
   }
-  ~Week() {
-    tvdb::CloseDatabase(tvdb::TypedValue::Text(tvapp::PlanPath));
-    tvplat::InstallMediaDevice(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
+  ~Week() { tvplat::InstallMediaDevice(nullptr); }
 
   // Day 0 is Monday. The first row of each time is a bell; a repeated time does not ring.
   void PrepareDay(int day) {
@@ -134,8 +91,6 @@ struct Week {
     if (target > sim->NowMs()) sim->RunFor(static_cast<int>(target - sim->NowMs()));
   }
 
-  std::string folder;
-  tvplat::sim::SimRuntime* sim = nullptr;
   std::unique_ptr<CountingPlayer> player;
   std::vector<Bell> bells;  // in time order over the week
 };

@@ -39,6 +39,13 @@ class SchedulerTest : public AppTest {
     SetRow(1, now, music, duration, "事件");
     OnSchedulerTick();
   }
+  // Row 1 of Tuesday in the plan file, before the start.
+  void SaveTuesdayRow(const std::string& time, const std::string& music) {
+    SetUpTimetableGrid();
+    LoadDay(3);
+    SetRow(1, time, music, "5", "周二");
+    SaveDay();
+  }
   std::vector<std::string> VolumeCalls() {
     std::vector<std::string> out;
     for (const auto& c : media_->Calls())
@@ -337,10 +344,7 @@ TEST_F(SchedulerTest, OnlyTheFirstMatchingRowIsLookedAt) {
 
 TEST_F(SchedulerTest, MidnightLoadsTheNewDayBeforeTheScan) {
   // Tuesday's first row rings at midnight.
-  SetUpTimetableGrid();
-  LoadDay(3);
-  SetRow(1, "00:00:00", "midnight.mp3", "5", "午夜");
-  SaveDay();
+  SaveTuesdayRow("00:00:00", "midnight.mp3");
   StartAt(23, 59, 58, 100);
   ASSERT_EQ(ShownWeekday, 2);
   tvplat::SetTabCurrentPage(选择夹1, SettingsPage);
@@ -520,10 +524,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SchedulerClockTest, ::testing::ValuesIn(kClockCa
 TEST_F(SchedulerTest, TickAtTheLastMillisecondOfADayStaysInThatDay) {
   // Readings of their own built "23:00:00" at Monday 23:59:59.999, loaded Tuesday and rang
   // its 23:00:00 row at midnight.
-  SetUpTimetableGrid();
-  LoadDay(3);
-  SetRow(1, "23:00:00", "tuesday.mp3", "5", "晚");
-  SaveDay();
+  SaveTuesdayRow("23:00:00", "tuesday.mp3");
   StartAt(23, 59, 58, 999);
   sim_->SetClockReadStep(1);
   RunUntil(At(23, 59, 59, 999) + 5);
