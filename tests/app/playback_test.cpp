@@ -102,9 +102,9 @@ TEST_F(PlaybackTest, FolderPlaysInNameOrderAndAgainFromTheFirst) {
     sim_->RunFor(100);
     if (MarqueeCaption != last) captions.push_back(last = MarqueeCaption);
   }
-  // Every tick of the bell's second set the folder up again; from then on the files follow
-  // one another until the countdown cuts the playing one off.
-  EXPECT_EQ(OpenedNames(At(8, 0, 1)),
+  // Set up once at 00.100, the first file starts at 00.300; the files follow one another
+  // until the countdown cuts the playing one off.
+  EXPECT_EQ(OpenedNames(At(8, 0, 0)),
             (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "a.mp3", "b.mp3", "c.mp3", "a.mp3",
                                       "b.mp3"}));
   ASSERT_GE(captions.size(), 3u);
@@ -216,10 +216,10 @@ TEST_F(PlaybackTest, StoppingRightAfterAFolderBellStillStartsItsFirstFile) {
   const std::string folder = MakeFolder("E:\\late", {"a.mp3"});
   AddPiece(folder + "/a.mp3", 60000);
   SetRow(1, "08:00:00", folder, "30", "目录");
-  RunUntil(At(8, 0, 0, 950));  // the last set-up at .900
+  RunUntil(At(8, 0, 0, 150));  // set up at .100
   ToggleRunning();
   sim_->RunFor(300);
-  EXPECT_EQ(OpenedNames(At(8, 0, 0, 950)), std::vector<std::string>{"a.mp3"});
+  EXPECT_EQ(OpenedNames(At(8, 0, 0, 150)), std::vector<std::string>{"a.mp3"});
   EXPECT_FALSE(FolderStartPending);
   EXPECT_EQ(Period(时钟6), 0);
 }
@@ -253,7 +253,7 @@ TEST_F(PlaybackTest, BellWithoutADurationPlaysItsPieceOnce) {
   for (const char* n : {"a.mp3", "b.mp3"}) AddPiece(folder + "/" + n, 2000);
   SetRow(3, "08:00:30", folder, "x", "目录");
   RunUntil(At(8, 0, 40));
-  EXPECT_EQ(OpenedNames(At(8, 0, 31)), std::vector<std::string>{"a.mp3"});
+  EXPECT_EQ(OpenedNames(At(8, 0, 30)), std::vector<std::string>{"a.mp3"});
   EXPECT_EQ(Period(时钟4), 0);
 }
 
