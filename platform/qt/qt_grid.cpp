@@ -251,6 +251,10 @@ void QtRuntime::AddListItem(UnitId g, const std::string& text) {
   U(g).listItems.push_back(text);
 }
 
+void QtRuntime::EndGridEdit(UnitId g) {
+  if (auto* grid = dynamic_cast<UnitGrid*>(U(g).widget.data())) grid->CloseOpenEditor();
+}
+
 void QtRuntime::CloseGridEditors() {
   for (auto& u : units_)
     if (auto* grid = dynamic_cast<UnitGrid*>(u->widget.data())) grid->CloseOpenEditor();
