@@ -258,40 +258,63 @@ TEST_F(QtUnits, ToolbarButtonsTakeNoFocusAndCtrlTabSwitchesNoPage) {
 }
 
 // A quick click on a button that takes the focus, or on a toolbar button that takes none: the
-// edit ends, checked, before the click's handler reads the cell.
+// edit ends before the click's handler reads the cell. The end handler here empties a refused
+// time and puts the old text back over the list item "play", as the application does.
 TEST_F(QtUnits, AQuickClickElsewhereComesAfterTheEndOfTheEdit) {
   auto* bar = qobject_cast<QToolBar*>(Rt().Widget(工具条1));
-  struct Case {
+  struct Target {
     const char* what;
-    QWidget* target;
+    QWidget* widget;
     const char* handler;
   };
-  const Case cases[] = {
+  const Target targets[] = {
       {"保存", Rt().Widget(按钮_保存), "SaveDay"},
       {"星期二", bar->widgetForAction(Rt().ToolAction(工具条1, 3)), "OnToolBarButtonClicked"},
   };
+  struct Edit {
+    int column;
+    const char* old;
+    const char* left;  // what the end of the edit leaves in the cell
+  };
+  const Edit edits[] = {{1, "07:40:00", ""}, {2, "old.mp3", "old.mp3"}};
   tvplat::BindHandler("OnGridEditEnded", [this](const tvplat::EventArgs&) {
     seen.push_back(EventKind::GridEditEnded);
     if (tvplat::GetCellData(高级表格1, 3, 1) == "7:5:0") tvplat::SetCellData(高级表格1, 3, 1, "");
+    if (tvplat::GetCellData(高级表格1, 3, 2) == "play")
+      tvplat::SetCellData(高级表格1, 3, 2, "old.mp3");
   });
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    tvplat::SetCellData(高级表格1, 3, 1, "07:40:00");
-    DoubleClickCell(3, 1);
-    QTest::keyClick(EditorKeys(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(EditorKeys(), "7:5:0");
-    std::string atClick = "no click";
-    tvplat::BindHandler(c.handler, [&](const tvplat::EventArgs&) {
-      atClick = tvplat::GetCellData(高级表格1, 3, 1);
-    });
-    QuickClick(c.target);
-    EXPECT_EQ(atClick, "");
-    EXPECT_EQ(Rt().GridEditor(高级表格1), nullptr);
-    Rt().ProcessFor(20);
-    EXPECT_EQ(Count(EventKind::GridEditEnded), 1);
-    seen.clear();
-    Rt().WindowWidget()->activateWindow();
-    Rt().ProcessFor(20);
+  for (const Target& t : targets) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(t.what) + ", column " + std::to_string(e.column));
+      tvplat::SetCellData(高级表格1, 3, e.column, e.old);
+      DoubleClickCell(3, e.column);
+      if (e.column == 1) {
+        QTest::keyClick(EditorKeys(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(EditorKeys(), "7:5:0");
+      } else {
+        auto* combo = qobject_cast<QComboBox*>(Rt().GridEditor(高级表格1));
+        ASSERT_NE(combo, nullptr);
+        QTest::keyClick(EditorKeys(), Qt::Key_F4);
+        Rt().ProcessFor(20);
+        QTest::keyClick(combo->view(), Qt::Key_Home);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        Rt().ProcessFor(20);
+        ASSERT_EQ(chosen, std::vector<std::string>{"play"});
+        chosen.clear();
+      }
+      std::string atClick = "no click";
+      tvplat::BindHandler(t.handler, [&](const tvplat::EventArgs&) {
+        atClick = tvplat::GetCellData(高级表格1, 3, e.column);
+      });
+      QuickClick(t.widget);
+      EXPECT_EQ(atClick, e.left);
+      EXPECT_EQ(Rt().GridEditor(高级表格1), nullptr);
+      Rt().ProcessFor(20);
+      EXPECT_EQ(Count(EventKind::GridEditEnded), 1);
+      seen.clear();
+      Rt().WindowWidget()->activateWindow();
+      Rt().ProcessFor(20);
+    }
   }
 }
 
