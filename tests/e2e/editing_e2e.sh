@@ -9,9 +9,9 @@
 #   4. "选择目录..." puts a folder into a music cell; "选中路径歌曲试听" plays a file of it
 #      (SDL's disk audio driver records the sound);
 #   5. an edit still open when a weekday button is clicked (the toolbar takes no focus) lands
-#      in the day it was typed into, checked; a quick click on "保存" (press and release at
-#      once, as xdotool sends them) stores the edit as its end leaves it: a refused time
-#      emptied, "播放" replaced by the cell's previous text;
+#      in the day it was typed into, checked; a quick click on "保存" (press and release sent
+#      together, as a touchpad tap gives them) never stores a refused time, nor "播放" in
+#      place of the cell's own text;
 #   6. of the toolbar buttons only "联系" shows a tooltip.
 #   editing_e2e.sh BUILD_DIR SHOTS
 set -uo pipefail
