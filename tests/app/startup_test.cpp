@@ -22,12 +22,28 @@ namespace tvapp::testing {
 namespace {
 
 using StartupTest = StartupFixture;
-using StartupDeathTest = StartupFixture;
 
 const char kCaption[] = "Marlovex智能公共广播系统  当前打铃方案是:";
 const char kDatabaseMessage[] =
     "数据库打开失败！\r\n\r\n 建议：\r\n  1、请重启本软件\r\n  2、查检本用户权限\r\n  "
     "3、重新安装本系统！";
+
+class StartupDeathTest : public StartupFixture {
+ protected:
+  // A start on a backend of its own ends with the database message and exit code 0.
+  void ExpectTheDatabaseEnd() {
+    EXPECT_EXIT(
+        {
+          NewBackend();
+          PrintBoxes();
+          Start();
+          std::exit(9);
+        },
+        ::testing::ExitedWithCode(0),
+        BoxLine(std::string("box: ") + kDatabaseMessage +
+                " # Marlovex智能公共广播系统 提示您... # 16"));
+  }
+};
 
 TEST_F(StartupTest, FirstStartWithoutAConfigurationFile) {
   Start();
@@ -234,16 +250,7 @@ TEST_F(StartupDeathTest, RecordFloorAndTheDamageFlagAcrossTwoStarts) {
   sim_->CloseWindow();
 
   ASSERT_TRUE(tvplat::WriteFileBytes(plan, PlanOfRecords(279)));
-  EXPECT_EXIT(
-      {
-        NewBackend();
-        PrintBoxes();
-        Start();
-        std::exit(9);
-      },
-      ::testing::ExitedWithCode(0),
-      BoxLine(std::string("box: ") + kDatabaseMessage +
-              " # Marlovex智能公共广播系统 提示您... # 16"));
+  ExpectTheDatabaseEnd();
   EXPECT_EQ(Config("是否出错", "A"), "1");
   EXPECT_EQ(tvplat::ReadFileBytes(plan), PlanOfRecords(279));  // left for the next start
 
@@ -297,15 +304,7 @@ TEST_F(StartupDeathTest, APlanWhoseFieldsAreNotThePlanRecordsFailsToOpen) {
       bytes[c.offset + i] = static_cast<char>((c.value >> (8 * i)) & 0xFF);
     ASSERT_TRUE(tvplat::WriteFileBytes(plan, bytes));
     PutConfig("是否出错", "A", "0");
-    EXPECT_EXIT(
-        {
-          PrintBoxes();
-          Start();
-          std::exit(9);
-        },
-        ::testing::ExitedWithCode(0),
-        BoxLine(std::string("box: ") + kDatabaseMessage +
-                " # Marlovex智能公共广播系统 提示您... # 16"));
+    ExpectTheDatabaseEnd();
     EXPECT_EQ(Config("是否出错", "A"), "1");
   }
   const std::string damaged = tvplat::ReadFileBytes(plan);
