@@ -1,5 +1,8 @@
 #include "app/main_window.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/plans.h"
 #include "app/program_entry.h"
 #include "app/program_variables.h"
@@ -7,9 +10,12 @@
 #include "app/settings.h"
 #include "app/timetable_days.h"
 #include "dbengine/commands.h"
+#include "dbengine/database_list.h"
 #include "platform/automation.h"
 #include "platform/clock.h"
 #include "platform/controls.h"
+#include "platform/copy_lock.h"
+#include "platform/file_aside.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/message_box.h"
@@ -69,19 +75,49 @@ void RestoreShutdownPlaybackAndPlan() {
   tvplat::SetComboBoxCurrentIndex(组合框1, plan == -1 ? 0 : plan);
 }
 
+// A failed open may have been passing (a lock of another program, a permission changed): the
+// plan that the sample plan replaces stays beside it as "<plan>.edb.damaged-YYYYMMDD-HHMMSS".
+void SetDamagedPlanAside() {
+  const tvplat::DateTime t = tvplat::GetNow();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, ".damaged-%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+  tvplat::SetFileAside(PlanPath, stamp);
+}
+
+// The open plan's fields are the built-in plan's: the same count, and each with the same name,
+// type and width. The days are read and written by field number, and a field that is not
+// there ends the program.
+bool HoldsPlanFields() {
+  const tvdb::Database* plan = tvdb::OpenDatabases().Current();
+  if (plan == nullptr || plan->FieldCount() != kPlanFieldCount) return false;
+  const auto& image = DefaultPlanDatabase();
+  for (int f = 0; f < kPlanFieldCount; ++f) {
+    tvdb::FieldDescriptor want;
+    std::memcpy(want.bytes, image.data() + tvdb::kDescriptorsOffset + f * tvdb::kDescriptorSize,
+                tvdb::kDescriptorSize);
+    const tvdb::FieldDescriptor& have = plan->descriptors[f];
+    if (std::strncmp(have.Name(), want.Name(), tvdb::kFieldNameBytes) != 0 ||
+        have.Type() != want.Type() || have.RecordWidth() != want.RecordWidth())
+      return false;
+  }
+  return true;
+}
+
 // Steps 18 to 22: the plan database of the selected plan, rebuilt when the last start marked
-// it damaged or it is missing; a plan that does not open ends the start.
+// it damaged or it is missing; a plan that does not open, or is not a plan, ends the start.
 void OpenSelectedPlan() {
   PlanPath = PlanFilePath(tvplat::ComboGetItemText(组合框1, tvplat::ComboBoxCurrentIndex(组合框1)));
   if (FlagSet("是否出错", "A", "1")) {
-    tvplat::RemoveFile(PlanPath);
+    SetDamagedPlanAside();
     tvplat::WriteIniText(ConfigPath, "是否出错", "A", "0");
   }
   if (!tvplat::FileExists(PlanPath)) {
     const auto& image = DefaultPlanDatabase();
     tvplat::WriteFileBytes(PlanPath, std::string(image.begin(), image.end()));
   }
-  if (!tvdb::OpenDatabase(PlanPath) || tvdb::GetRecordCount() < kPlanRecordFloor) {
+  if (!tvdb::OpenDatabase(PlanPath) || !HoldsPlanFields() ||
+      tvdb::GetRecordCount() < kPlanRecordFloor) {
     tvplat::ShowMessageBox(
         "数据库打开失败！\r\n\r\n 建议：\r\n  1、请重启本软件\r\n  2、查检本用户权限\r\n  "
         "3、重新安装本系统！",
@@ -108,7 +144,10 @@ void OnMainWindowCreated() {
   tvplat::ComCreateObject(FileSystemInstance, "Scripting.FileSystemObject");
   tvplat::SetXpStyle(tvplat::kThemeSilver);
   const int h = tvplat::ReadRegistryInt(tvplat::kRootLocalMachine, "InstallCmd");
-  if (h != 0 && tvplat::IsWindow(h)) {
+  // The copy that stored h runs while it holds the lock; its number alone cannot tell, since
+  // a reused pid gives this very window that number.
+  const bool storingCopyRuns = !tvplat::TakeCopyLock();
+  if (h != 0 && storingCopyRuns) {
     tvplat::ShowMessageBox("Tollvane软件正在运行,请看任务栏!", tvplat::kBoxOk);
     ServiceExit(0);
   }

@@ -1,6 +1,8 @@
 #include "app/scheduler.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "app/playback.h"
@@ -25,6 +27,21 @@ namespace {
 constexpr int kSchedulerPeriod = 200;
 constexpr int kOpenWait = 990;
 constexpr int kDaySeconds = 86400;
+// A tick that finds more seconds skipped than this (the clock set, a resume from suspend)
+// rings none of them: a bell that late is no longer the bell of its second.
+constexpr int64_t kCatchUpSeconds = 60;
+constexpr int64_t kNever = INT64_MIN;
+
+// What the scheduler keeps between ticks. Ticks do not queue and the clock may step, so the
+// tick scans every second since the last one it scanned, and each row remembers the second
+// it last rang at: the tick after the 990 ms wait, a second tick of the same second and a
+// clock stepped back find it rung. A new time text or a new day is another second.
+struct ScanMemory {
+  bool scanning = false;  // false until the first tick of a run
+  int64_t lastSecond = 0;
+  std::vector<int64_t> rungAt;  // by row, in seconds of the civil calendar
+};
+ScanMemory memory;
 
 constexpr const char* kBuiltInBells[] = {
     "上课铃声", "下课铃声", "放学铃声", "课间操", "眼保操", "中华人民共和国国歌", "团结友谊进行曲"};
@@ -48,8 +65,17 @@ void CheckScheduledShutdown(const std::string& timeText) {
     tvplat::ShutdownSystem(1, true);
 }
 
-void ReturnToToday() {
-  const int today = tvplat::GetWeekday(tvplat::GetNow());
+std::string TimeText(const tvplat::DateTime& t) {
+  return TwoDigits(tvplat::GetHour(t)) + ":" + TwoDigits(tvplat::GetMinute(t)) + ":" +
+         TwoDigits(tvplat::GetSecond(t));
+}
+
+int64_t CivilSecond(const tvplat::DateTime& t) {
+  return tvplat::CivilMilliseconds(t) / 1000;
+}
+
+void ReturnToToday(const tvplat::DateTime& now) {
+  const int today = tvplat::GetWeekday(now);
   if (today == ShownWeekday) return;
   tvplat::RemoveButtonState(工具条1, ShownWeekday, tvplat::kButtonChecked);
   ShownWeekday = today;
@@ -157,19 +183,46 @@ void RingRow(int row, const std::string& timeText) {
   }
 }
 
-// The first row whose time is the time text rings; the rows after it are not looked at.
-void ScanBells(const std::string& timeText) {
+// The first row whose time is the time text, or 0.
+int FirstMatch(const std::string& timeText) {
   for (int row = 1; row <= ActiveDayRows.Rows(); ++row) {
     const std::string& time = ActiveDayRows(1, row);
-    if (time.empty() || time != timeText) continue;
+    if (!time.empty() && time == timeText) return row;
+  }
+  return 0;
+}
+
+// The earliest second this tick scans: its own, or the first one skipped since the last tick
+// scanned, when the clock went forward by at most kCatchUpSeconds. Seconds of an earlier day
+// are not scanned: ActiveDayRows already holds today.
+int64_t FirstSecondToScan(int64_t second, int64_t midnight) {
+  if (!memory.scanning || second <= memory.lastSecond ||
+      second - memory.lastSecond > kCatchUpSeconds)
+    return second;
+  return std::max(memory.lastSecond + 1, midnight);
+}
+
+// The latest scanned second with a matching row decides; within it the first matching row
+// rings, unless it already rang at that second, and the rows after it are not looked at.
+void ScanBells(const tvplat::DateTime& now) {
+  const int64_t second = CivilSecond(now);
+  const int64_t from = FirstSecondToScan(second, CivilSecond({now.year, now.month, now.day}));
+  memory.scanning = true;
+  memory.lastSecond = second;
+  memory.rungAt.resize(static_cast<size_t>(ActiveDayRows.Rows()) + 1, kNever);
+  for (int64_t s = second; s >= from; --s) {
+    const std::string timeText = TimeText(tvplat::CivilFromMilliseconds(s * 1000));
+    const int row = FirstMatch(timeText);
+    if (row == 0) continue;
+    if (memory.rungAt[row] == s) return;
+    memory.rungAt[row] = s;
     RingRow(row, timeText);
     return;
   }
 }
 
-void ShowStatus(const std::string& timeText) {
-  const int today = tvplat::GetWeekday(tvplat::GetNow());
-  tvplat::SetPartText(状态条1, 9, timeText + "  " + WeekdayNames(today));
+void ShowStatus(const std::string& timeText, const tvplat::DateTime& now) {
+  tvplat::SetPartText(状态条1, 9, timeText + "  " + WeekdayNames(tvplat::GetWeekday(now)));
   tvplat::SetPartText(状态条1, 4, FormatRunningTime(RunSeconds));
 }
 
@@ -192,7 +245,9 @@ Duration ParseDuration(const std::string& text) {
   return d;
 }
 
+// A new window's scheduler has rung nothing yet.
 void BindSchedulerHandlers() {
+  memory = ScanMemory{};
   using tvplat::BindHandler;
   using tvplat::EventArgs;
   BindHandler("ToggleRunning", [](const EventArgs&) { ToggleRunning(); });
@@ -212,27 +267,28 @@ void ToggleRunning() {
     tvplat::MediaStop(媒体播放1);
   } else {
     tvplat::SetUnitCaption(按钮_运行, "运行中...");
+    memory.scanning = false;  // the seconds while it was off are not caught up
     StartTimer(时钟1, kSchedulerPeriod);
     tvplat::AddTooltip(button, "程序正在运行中...", true, false);
   }
   Running = !Running;
 }
 
+// One reading of the clock serves the whole tick: readings of their own could straddle a
+// second and build a time, or a day, that never was.
 void OnSchedulerTick() {
-  const int hour = tvplat::GetHour(tvplat::GetNow());
-  const int minute = tvplat::GetMinute(tvplat::GetNow());
-  const int second = tvplat::GetSecond(tvplat::GetNow());
-  const std::string timeText = TwoDigits(hour) + ":" + TwoDigits(minute) + ":" + TwoDigits(second);
+  const tvplat::DateTime now = tvplat::GetNow();
+  const std::string timeText = TimeText(now);
 
   CheckScheduledShutdown(timeText);
-  if (second % 3 == 0 && tvplat::MediaGetState(媒体播放1) == tvplat::kMediaStopped)
+  if (tvplat::GetSecond(now) % 3 == 0 && tvplat::MediaGetState(媒体播放1) == tvplat::kMediaStopped)
     tvplat::SetWindowTitle(MainWindow, BaseCaption);
   if (Running) {
-    ReturnToToday();
+    ReturnToToday(now);
     CountRunningTime();
-    ScanBells(timeText);
+    ScanBells(now);
   }
-  ShowStatus(timeText);
+  ShowStatus(timeText, now);
 }
 
 std::string FormatRunningTime(float seconds) {

@@ -90,6 +90,9 @@ void SetUpMusicList() {
 
 void LoadDay(int d) {
   if (d < 1 || d > 7) return;
+  // An edit still open (the scheduler's return to today comes at any moment) is checked and
+  // ends in the rows it was typed into, before they are replaced.
+  tvplat::EndGridEdit(高级表格1);
   const int stored = StoredRows(d);
   if (stored > 0) tvdb::GotoRecord(tvdb::TypedValue::Int(DayBlockFirstRecord(d)));
   for (int r = 1; r <= kDayRows; ++r) {

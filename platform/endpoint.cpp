@@ -69,6 +69,9 @@ std::string EndpointPath(UnitHandle h) {
 int OpenEndpoint(UnitHandle h) {
   sockaddr_un addr;
   if (!FillAddress(h, &addr)) return -1;
+  // A live endpoint of this number belongs to a process with the same pid in another pid
+  // namespace; taking its place would cut that process off.
+  if (EndpointAlive(h)) return -1;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   ::unlink(addr.sun_path);  // left behind by a process that had this number before

@@ -20,7 +20,7 @@ UnitId UnitOfHandle(UnitHandle h, int count);
 std::string EndpointFolder();
 std::string EndpointPath(UnitHandle h);
 
-// A listening, non-blocking socket for h, or -1.
+// A listening, non-blocking socket for h, or -1 (also while another process serves h).
 int OpenEndpoint(UnitHandle h);
 void CloseEndpoint(UnitHandle h, int fd);
 // A connection to h's endpoint is accepted.

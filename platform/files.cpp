@@ -123,6 +123,7 @@ std::string GetExeFileName() {
 void SetProgramLocation(const std::string& nativeFolder, const std::string& nativeExeName) {
   g_runFolder = nativeFolder;
   while (g_runFolder.size() > 1 && g_runFolder.back() == '/') g_runFolder.pop_back();
+  RegisterProgramFolder(g_runFolder);
   g_exeName = nativeExeName;
 }
 

@@ -8,6 +8,10 @@
 // cancelled edit raises GridEditEnded with the cell unchanged. Choosing an item of a
 // drop-down-list column puts the item into the still open editor and raises
 // GridListItemChosen (row, column, item) while the cell still holds its old text.
+//
+// The operator's click or choice on another unit (a button, a toolbar button, a check box, a
+// combo box) ends an open edit, GridEditEnded handled, before that unit's own handler runs,
+// also when the unit takes no focus and when the click is quicker than the editor's close.
 #pragma once
 
 #include <string>
@@ -38,5 +42,9 @@ void SetCursorCell(UnitId grid, int row, int column);
 constexpr int kColumnDropDownList = 4;
 void SetColumnType(UnitId grid, int column, int kind);
 void AddListItem(UnitId grid, const std::string& text);
+
+// Ends an open edit of the grid as a move of the focus would, before the call returns: for a
+// handler about to replace the cells, so that the edit ends in the rows it was typed into.
+void EndGridEdit(UnitId grid);
 
 }  // namespace tvplat

@@ -96,7 +96,34 @@ bool HasDriveLetter(const std::string& path) {
   return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
 }
 
+struct ProgramFolderForms {
+  std::string native;
+  std::string system;
+};
+ProgramFolderForms g_programFolder;
+
+// The length of the program folder's system text at the start of path, or 0.
+size_t ProgramFolderPrefix(const std::string& path) {
+  const std::string& folder = g_programFolder.system;
+  if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return 0;
+  if (path.size() > folder.size() && path[folder.size()] != '/' && path[folder.size()] != '\\')
+    return 0;
+  return folder.size();
+}
+
+// Convert first: in GBK a '\' can be the second byte of a character, in UTF-8 it cannot.
+std::string WithSlashes(const std::string& systemPath) {
+  std::string path = Utf8FromSystem(systemPath);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
 }  // namespace
+
+void RegisterProgramFolder(const std::string& nativeFolder) {
+  g_programFolder = {nativeFolder, SystemText(nativeFolder)};
+}
 
 std::string UserConfigHome() {
   return EnvOr("XDG_CONFIG_HOME", Home() + "/.config");
@@ -123,10 +150,9 @@ bool EnsureDriveRoot(const std::string& systemPath) {
 }
 
 std::string NativePath(const std::string& systemPath) {
-  // Convert first: in GBK a '\' can be the second byte of a character, in UTF-8 it cannot.
-  std::string path = Utf8FromSystem(systemPath);
-  for (char& c : path)
-    if (c == '\\') c = '/';
+  if (const size_t folder = ProgramFolderPrefix(systemPath))
+    return g_programFolder.native + WithSlashes(systemPath.substr(folder));
+  std::string path = WithSlashes(systemPath);
   if (HasDriveLetter(path)) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     std::string rest = path.substr(2);

@@ -8,8 +8,12 @@ namespace tvplat {
 
 // GBK -> UTF-8 through GB18030; '\' becomes '/'; "X:" maps to the root folder of drive X:
 // $TOLLVANE_DRIVE_X when set, else C is $XDG_CONFIG_HOME/tollvane (~/.config/tollvane) and
-// every other letter $XDG_DATA_HOME/tollvane/drive-x.
+// every other letter $XDG_DATA_HOME/tollvane/drive-x. A path that begins with the program
+// folder's system text (then '/', '\' or its end) keeps that folder as registered, a '\' in
+// its name included; only the rest is converted.
 std::string NativePath(const std::string& systemPath);
+// The program folder (native, without a trailing '/'), whose own name is never a Windows path.
+void RegisterProgramFolder(const std::string& nativeFolder);
 // The user's configuration folder: $XDG_CONFIG_HOME, by default ~/.config (native).
 std::string UserConfigHome();
 // The program's folder in the user's configuration: $XDG_CONFIG_HOME/tollvane, by default

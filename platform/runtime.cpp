@@ -23,6 +23,29 @@ WindowTemplate g_template;
 std::map<std::string, EventHandler> g_handlers;
 std::function<void()> g_exitCallback;
 
+// The operator's input to another unit: the edit in progress ends before its handler runs, as
+// a click elsewhere takes the focus from the editor. A toolbar button takes no focus, and a
+// quick click (press and release in one go) is handled before the editor reports its close.
+// Timers and the tray are not the operator's input at the grid and leave the editor open.
+bool EndsAnEdit(EventKind kind) {
+  switch (kind) {
+    case EventKind::ButtonClicked:
+    case EventKind::CheckBoxClicked:
+    case EventKind::ComboBoxSelChanged:
+    case EventKind::ComboBoxCloseUp:
+    case EventKind::ComboBoxDropDown:
+    case EventKind::ToolBarButtonClicked:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void EndGridEdits() {
+  for (size_t i = 0; i < g_template.units.size(); ++i)
+    if (g_template.units[i].type == UnitType::EGrid) g_runtime->EndGridEdit(static_cast<UnitId>(i));
+}
+
 }  // namespace
 
 void InstallRuntime(Runtime* runtime) {
@@ -50,6 +73,7 @@ void ClearHandlers() {
 
 void DispatchEvent(UnitId unit, EventKind kind, const EventArgs& args) {
   if (unit < 0 || unit >= static_cast<int>(g_template.units.size())) return;
+  if (g_runtime && EndsAnEdit(kind)) EndGridEdits();
   if (g_runtime) g_runtime->BeforeEvent(unit, kind);
   for (const EventBinding& b : g_template.units[unit].events) {
     if (b.kind != kind) continue;
@@ -277,6 +301,9 @@ void SetColumnType(UnitId g, int c, int kind) {
 }
 void AddListItem(UnitId g, const std::string& text) {
   CurrentRuntime().AddListItem(g, text);
+}
+void EndGridEdit(UnitId g) {
+  CurrentRuntime().EndGridEdit(g);
 }
 
 // Timer

@@ -81,6 +81,9 @@ class Runtime {
   virtual void SetCursor(UnitId grid, int row, int column) = 0;
   virtual void SetColumnType(UnitId grid, int column, int kind) = 0;
   virtual void AddListItem(UnitId grid, const std::string& text) = 0;
+  // Closes the grid's open in-place editor, storing its text, and raises GridEditEnded for it
+  // (also for a close by the operator whose report is still to come) before it returns.
+  virtual void EndGridEdit(UnitId grid) = 0;
 
   // Timer
   virtual int TimerPeriod(UnitId timer) = 0;

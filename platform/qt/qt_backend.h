@@ -93,6 +93,7 @@ class QtRuntime : public QObject, public Runtime {
   void SetCursor(UnitId grid, int row, int column) override;
   void SetColumnType(UnitId grid, int column, int kind) override;
   void AddListItem(UnitId grid, const std::string& text) override;
+  void EndGridEdit(UnitId grid) override;
   int TimerPeriod(UnitId timer) override;
   void SetTimerPeriod(UnitId timer, int ms) override;
   int MessageBox(const std::string& text, int flags, const std::string& title) override;

@@ -1,9 +1,14 @@
 // Message boxes, the internal-fault box, the open-file dialog and the folder browser. Each is
 // a dialog window of its own over the main window, modal for the whole program.
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QStringList>
+#include <algorithm>
 
 #include "platform/message_box.h"
 #include "platform/qt/qt_unit.h"
@@ -73,6 +78,21 @@ QString QtFilter(const std::string& filter) {
   return lines.join(QStringLiteral(";;"));
 }
 
+// A window manager draws the title beside the frame's icon and buttons, and shows an
+// ellipsis in place of a title that does not fit; a box as narrow as a short message is
+// widened to hold its whole title in a bold frame font.
+void MakeRoomForTitle(QMessageBox& box) {
+  constexpr int kFrameControls = 136;  // the frame's icon, three buttons and the title's margins
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  QFont font = box.font();
+  font.setBold(true);
+  int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + kFrameControls;
+  if (QScreen* screen = box.screen()) width = std::min(width, screen->availableGeometry().width());
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 }  // namespace
 
 QWidget* QtRuntime::DialogParent() const {
@@ -90,6 +110,7 @@ int QtRuntime::MessageBox(const std::string& text, int flags, const std::string&
   box.setWindowModality(Qt::ApplicationModal);
   box.setDefaultButton(buttons.enter);
   box.setEscapeButton(buttons.escape);
+  MakeRoomForTitle(box);
   return AnswerOf(box.exec());
 }
 
@@ -98,6 +119,7 @@ void QtRuntime::FaultBox(const std::string& message) {
   QMessageBox box(QMessageBox::Critical, QStringLiteral("错误"), ToQt(message), QMessageBox::Ok,
                   DialogParent());
   box.setWindowModality(Qt::ApplicationModal);
+  MakeRoomForTitle(box);
   box.exec();
 }
 

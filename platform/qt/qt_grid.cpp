@@ -66,7 +66,8 @@ class UnitGrid : public QTableWidget {
     }
     // The operator's key or click that ended the edit is carried out first: a click on
     // another cell takes the focus from the editor before it moves the focus cell, and the
-    // end of the edit may send the focus back.
+    // end of the edit may send the focus back. A click on another unit delivers it before
+    // its own handler runs (EndGridEdit), however quick the click.
     endPending_ = true;
     QTimer::singleShot(0, this, [this] { FlushEditEnd(); });
   }
@@ -249,6 +250,10 @@ void QtRuntime::SetColumnType(UnitId g, int column, int kind) {
 }
 void QtRuntime::AddListItem(UnitId g, const std::string& text) {
   U(g).listItems.push_back(text);
+}
+
+void QtRuntime::EndGridEdit(UnitId g) {
+  if (auto* grid = dynamic_cast<UnitGrid*>(U(g).widget.data())) grid->CloseOpenEditor();
 }
 
 void QtRuntime::CloseGridEditors() {

@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "platform/endpoint.h"
 #include "platform/program.h"
@@ -48,6 +49,23 @@ class ProgramTabWidget : public QTabWidget {
       return;
     }
     QTabWidget::keyPressEvent(e);
+  }
+};
+
+// The toolkit shows an action's text as its tooltip when it was given none; a toolbar button
+// shows a tooltip only when the program gave it one.
+constexpr char kOwnTip[] = "tollvaneTip";
+
+class OwnTipsOnly : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return false;
+    auto* button = qobject_cast<QToolButton*>(watched);
+    QAction* action = button ? button->defaultAction() : nullptr;
+    return action && !action->property(kOwnTip).toBool();
   }
 };
 
@@ -201,7 +219,10 @@ void QtRuntime::SetButtonState(UnitId tb, int pos, int state, bool on) {
 
 void QtRuntime::SetButtonTip(UnitId tb, int pos, const std::string& tip) {
   QAction* a = ToolAction(tb, pos);
-  if (a && !a->isSeparator()) a->setToolTip(ToQt(tip));
+  if (a && !a->isSeparator()) {
+    a->setToolTip(ToQt(tip));
+    a->setProperty(kOwnTip, !tip.empty());
+  }
 }
 
 void QtRuntime::SetPartText(UnitId bar, int part, const std::string& text) {
@@ -232,6 +253,7 @@ QWidget* QtRuntime::CreateToolBar(UnitId id, QWidget* parent) {
   bar->setIconSize(QSize(32, 32));
   bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   bar->setFocusPolicy(Qt::NoFocus);
+  auto* tips = new OwnTipsOnly(bar);
   for (size_t i = 0; i < u.design.tools.size(); ++i) {
     const ToolButtonSpec& t = u.design.tools[i];
     if (t.kind == ToolButtonKind::Separator) {
@@ -241,7 +263,10 @@ QWidget* QtRuntime::CreateToolBar(UnitId id, QWidget* parent) {
     QAction* a = bar->addAction(ToolImage(QString::fromStdString(t.image)), ToQt(t.caption));
     a->setCheckable(t.kind == ToolButtonKind::CheckGroup);
     // A click leaves the keyboard focus where it was (in the grid, say).
-    if (QWidget* button = bar->widgetForAction(a)) button->setFocusPolicy(Qt::NoFocus);
+    if (QWidget* button = bar->widgetForAction(a)) {
+      button->setFocusPolicy(Qt::NoFocus);
+      button->installEventFilter(tips);
+    }
     int pos = static_cast<int>(i);
     connect(a, &QAction::triggered, this, [id, pos] { ToolButtonClicked(id, pos); });
     u.actions.push_back(a);

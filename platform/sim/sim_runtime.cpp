@@ -84,6 +84,12 @@ void SimRuntime::EndProcess(int code) {
   std::exit(code);
 }
 
+DateTime SimRuntime::Now() {
+  const DateTime t = CivilFromMilliseconds(WallMs());
+  nowMs_ += readStepMs_;
+  return t;
+}
+
 void SimRuntime::Delay(int ms) {
   nowMs_ += ms;
   delayedMs_ += ms;

@@ -69,7 +69,17 @@ class SimRuntime : public Runtime {
 
   // Set-up
   void SetRunDirectory(const std::string& nativeFolder) { runFolder_ = nativeFolder; }
-  void SetNow(const DateTime& t) { nowMs_ = CivilMilliseconds(t); }
+  // Sets both clocks: the wall clock that Now reads and the monotonic one of the timers.
+  void SetNow(const DateTime& t) {
+    nowMs_ = CivilMilliseconds(t);
+    wallOffsetMs_ = 0;
+  }
+  // Steps the wall clock alone, as the clock being set or corrected does: the timers keep
+  // their due points.
+  void StepWallClock(int64_t ms) { wallOffsetMs_ += ms; }
+  // Every reading of the clock then moves virtual time on by ms, as a real clock runs on
+  // between two readings of one handler.
+  void SetClockReadStep(int ms) { readStepMs_ = ms; }
   void FailWindowBuild(bool fail) { failBuild_ = fail; }
   // Runs inside RunMessageLoop; when it returns and the window still exists, it is closed.
   void SetLoopScript(std::function<void(SimRuntime&)> script) { loopScript_ = std::move(script); }
@@ -93,6 +103,7 @@ class SimRuntime : public Runtime {
   // (its periodic ticks keep their timer's place).
   void RunFor(int ms);
   int64_t NowMs() const { return nowMs_; }
+  int64_t WallMs() const { return nowMs_ + wallOffsetMs_; }  // what Now reads
 
   // The operator's actions
   void Raise(UnitId unit, EventKind kind, const EventArgs& args = {});
@@ -130,7 +141,7 @@ class SimRuntime : public Runtime {
   void BeforeEvent(UnitId unit, EventKind kind) override {
     if (probe_) probe_(unit, kind);
   }
-  DateTime Now() override { return CivilFromMilliseconds(nowMs_); }
+  DateTime Now() override;
   void Delay(int ms) override;
   Rect UnitRect(UnitId unit) override;
   void MoveUnit(UnitId unit, const Rect& r) override;
@@ -173,6 +184,7 @@ class SimRuntime : public Runtime {
   void SetCursor(UnitId grid, int row, int column) override;
   void SetColumnType(UnitId grid, int column, int kind) override;
   void AddListItem(UnitId grid, const std::string& text) override;
+  void EndGridEdit(UnitId grid) override { CloseEditor(grid, true); }
   int TimerPeriod(UnitId timer) override;
   void SetTimerPeriod(UnitId timer, int ms) override;
   int MessageBox(const std::string& text, int flags, const std::string& title) override;
@@ -198,7 +210,9 @@ class SimRuntime : public Runtime {
   bool built_ = false;
   bool failBuild_ = false;
   bool destroying_ = false;
-  int64_t nowMs_ = 0;
+  int64_t nowMs_ = 0;  // monotonic: the timers' and the player's clock
+  int64_t wallOffsetMs_ = 0;
+  int readStepMs_ = 0;
   int64_t delayedMs_ = 0;
   uint64_t armings_ = 0;
   std::string runFolder_;

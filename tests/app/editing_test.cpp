@@ -217,6 +217,80 @@ TEST_F(EditingTest, WhileRunningTheSwitchAsksAndNoReturnsToTodayAtTheNextTick) {
   EXPECT_EQ(tvplat::TabCurrentPage(选择夹1), SettingsPage);
 }
 
+// ---- an edit still open when something else replaces or saves the cells
+
+// A plan record's field as the plan file holds it.
+std::string Stored(int record, int field) {
+  tvdb::GotoRecord(tvdb::TypedValue::Int(record));
+  return tvdb::ReadField(tvdb::TypedValue::Int(field)).text;
+}
+
+// Monday is weekday 2 (records 51 to 100), Tuesday 3 (records 101 to 150).
+TEST_F(EditingTest, AnEditOpenAcrossAWeekdayClickLandsInTheDayItWasTypedInto) {
+  struct Case {
+    int row, column;
+    const char* typed;
+    const char* savedIntoMonday;  // after the check
+  };
+  const Case cases[] = {{1, 4, "LEAKED", "LEAKED"}, {3, 1, "7:5:0", ""}};
+  ToggleRunning();  // stopped: no question
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const int field = c.column + 1;
+    const std::string tuesday = Stored(100 + c.row, field);
+    size_t boxes = sim_->Boxes().size();
+    sim_->ClickToolButton(工具条1, 2);
+    sim_->BeginEdit(高级表格1, c.row, c.column);
+    sim_->TypeInEditor(高级表格1, c.typed);
+    sim_->ClickToolButton(工具条1, 3);  // the toolbar takes no focus from the editor
+    EXPECT_FALSE(sim_->Unit(高级表格1).editing);
+    EXPECT_EQ(sim_->Boxes().size(), boxes + (*c.savedIntoMonday ? 0 : 1));
+    EXPECT_EQ(GridWeekday, 3);
+    EXPECT_EQ(Cell(c.row, c.column), tuesday);
+    sim_->ClickButton(按钮_保存);
+    EXPECT_EQ(Stored(50 + c.row, field), c.savedIntoMonday);
+    EXPECT_EQ(Stored(100 + c.row, field), tuesday);
+  }
+}
+
+// "保存" stores what the end of the edit leaves: a refused time emptied, a list item replaced
+// by the cell's previous text.
+TEST_F(EditingTest, SaveStoresTheEditAsItsEndLeavesIt) {
+  ToggleRunning();
+  sim_->BeginEdit(高级表格1, 3, 1);
+  sim_->TypeInEditor(高级表格1, "7:5:0");
+  sim_->ClickButton(按钮_保存);
+  ASSERT_EQ(sim_->Boxes().size(), 1u);
+  EXPECT_EQ(sim_->Boxes()[0].text, kWrongTime);
+  EXPECT_EQ(Stored(53, 2), "");
+
+  const std::string music = Stored(52, 3);
+  ChooseItem(2, "播放");
+  sim_->ClickButton(按钮_保存);
+  EXPECT_FALSE(sim_->Unit(高级表格1).editing);
+  EXPECT_EQ(Stored(52, 3), music);
+  EXPECT_EQ(Cell(2, 2), music);
+}
+
+// The scheduler's return to today replaces the grid's rows; an edit open then ends in the
+// rows it was typed into and is dropped with them, as unsaved edits are.
+TEST_F(EditingTest, TheSchedulersReturnToTodayEndsAnOpenEditFirst) {
+  ASSERT_TRUE(Running);
+  sim_->SetBoxResponder([](const BoxCall&) { return tvplat::kAnswerNo; });
+  sim_->ClickToolButton(工具条1, 5);  // Thursday, records 201 to 250
+  const std::string thursday = Stored(201, 5), monday = Stored(51, 5);
+  sim_->BeginEdit(高级表格1, 1, 4);
+  sim_->TypeInEditor(高级表格1, "LEAKED");
+  sim_->RunFor(1100);
+  ASSERT_EQ(GridWeekday, 2);
+  EXPECT_FALSE(sim_->Unit(高级表格1).editing);
+  EXPECT_EQ(Cell(1, 4), monday);
+  tvplat::FocusUnit(高级表格1);
+  sim_->ClickButton(按钮_保存);
+  EXPECT_EQ(Stored(51, 5), monday);
+  EXPECT_EQ(Stored(201, 5), thursday);
+}
+
 TEST_F(EditingTest, HideAndContactNeverAsk) {
   ASSERT_TRUE(Running);
   sim_->ClickToolButton(工具条1, kHideButton);

@@ -108,8 +108,8 @@ TEST_F(PlaybackTest, FolderPlaysInNameOrderAndAgainFromTheFirst) {
     sim_->RunFor(100);
     if (MarqueeCaption != last) captions.push_back(last = MarqueeCaption);
   }
-  // The first file starts once; then the files follow one another until the countdown cuts
-  // the playing one off.
+  // Set up once at 00.100, the first file starts at 00.300; the files follow one another
+  // until the countdown cuts the playing one off.
   EXPECT_EQ(OpenedNames(At(8, 0, 0)),
             (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "a.mp3", "b.mp3", "c.mp3", "a.mp3",
                                       "b.mp3"}));
@@ -338,10 +338,10 @@ TEST_F(PlaybackTest, StoppingRightAfterAFolderBellStillStartsItsFirstFile) {
   const std::string folder = MakeFolder("E:\\late", {"a.mp3"});
   AddPiece(folder + "/a.mp3", 60000);
   SetRow(1, "08:00:00", folder, "30", "目录");
-  RunUntil(At(8, 0, 0, 950));  // the last set-up at .900
+  RunUntil(At(8, 0, 0, 150));  // set up at .100
   ToggleRunning();
   sim_->RunFor(300);
-  EXPECT_EQ(OpenedNames(At(8, 0, 0, 950)), std::vector<std::string>{"a.mp3"});
+  EXPECT_EQ(OpenedNames(At(8, 0, 0, 150)), std::vector<std::string>{"a.mp3"});
   EXPECT_FALSE(FolderStartPending);
   EXPECT_EQ(Period(时钟6), 0);
 }

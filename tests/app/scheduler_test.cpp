@@ -2,6 +2,8 @@
 // the built-in plan.
 #include "app/scheduler.h"
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "platform/power.h"
@@ -29,11 +31,20 @@ class SchedulerTest : public AppTest {
     sim_->RunFor(phase);
     StartUp();
   }
-  // Rings row 1 with these texts at once: the tick at its second.
+  // Rings row 1 with these texts at once: a second later on the wall clock, the tick at
+  // that second.
   void RingNow(const std::string& music, const std::string& duration) {
-    std::string now = TimeText(sim_->NowMs());
+    sim_->StepWallClock(1000);
+    std::string now = TimeText(sim_->WallMs());
     SetRow(1, now, music, duration, "事件");
     OnSchedulerTick();
+  }
+  // Row 1 of Tuesday in the plan file, before the start.
+  void SaveTuesdayRow(const std::string& time, const std::string& music) {
+    SetUpTimetableGrid();
+    LoadDay(3);
+    SetRow(1, time, music, "5", "周二");
+    SaveDay();
   }
   std::vector<std::string> VolumeCalls() {
     std::vector<std::string> out;
@@ -144,9 +155,9 @@ TEST_F(SchedulerTest, WholeSchoolDayRingsEachRowAtItsSecond) {
   EXPECT_EQ(rang, expected);
 }
 
-TEST_F(SchedulerTest, FileBellWaitsThenALaterTickOfTheSameSecondRingsAgain) {
+TEST_F(SchedulerTest, FileBellWaitsOnceAndTheTickAfterTheWaitRingsNothing) {
   // Ticks at .000: the wait ends at .990, where the tick that fell due during it still reads
-  // the same second and starts the file again; the countdown is not restarted.
+  // the same second; the row has rung at that second, so it neither waits nor opens again.
   StartAt(7, 59, 59, 0);
   SetRow(1, "08:00:00", "D:\\铃声\\上课.MP3", "3+50", "上课");
   std::vector<std::string> openedDuringWait;
@@ -154,11 +165,10 @@ TEST_F(SchedulerTest, FileBellWaitsThenALaterTickOfTheSameSecondRingsAgain) {
     openedDuringWait.push_back(std::to_string(ms) + ":" + std::to_string(media_->Opens().size()));
   };
   RunUntil(At(8, 0, 3));
-  EXPECT_EQ(openedDuringWait, (std::vector<std::string>{"990:0", "990:1"}));
+  EXPECT_EQ(openedDuringWait, (std::vector<std::string>{"990:0"}));
   auto opens = media_->Opens();
-  ASSERT_EQ(opens.size(), 2u);
+  ASSERT_EQ(opens.size(), 1u);
   EXPECT_EQ(opens[0].atMs, At(8, 0, 0, 990));
-  EXPECT_EQ(opens[1].atMs, At(8, 0, 1, 980));
   EXPECT_EQ(opens[0].what, tvplat::NativePath("D:\\铃声\\上课.MP3"));
 }
 
@@ -307,7 +317,7 @@ TEST_F(SchedulerTest, StreamWithMarkerShowsItsTextAndCountsDown) {
   EXPECT_EQ(Period(时钟6), 0);
   EXPECT_EQ(Period(时钟4), 1000);
   EXPECT_EQ(Period(时钟13), 500);
-  EXPECT_EQ(tvplat::WindowTitle(MainWindow), "08:00:00  事件  正在播放  " + stream);
+  EXPECT_EQ(tvplat::WindowTitle(MainWindow), "08:00:01  事件  正在播放  " + stream);
   EXPECT_EQ(MarqueeCaption, tvplat::WindowTitle(MainWindow));
   EXPECT_EQ(tvplat::GetCursorRow(高级表格1), 1);
 }
@@ -334,10 +344,7 @@ TEST_F(SchedulerTest, OnlyTheFirstMatchingRowIsLookedAt) {
 
 TEST_F(SchedulerTest, MidnightLoadsTheNewDayBeforeTheScan) {
   // Tuesday's first row rings at midnight.
-  SetUpTimetableGrid();
-  LoadDay(3);
-  SetRow(1, "00:00:00", "midnight.mp3", "5", "午夜");
-  SaveDay();
+  SaveTuesdayRow("00:00:00", "midnight.mp3");
   StartAt(23, 59, 58, 100);
   ASSERT_EQ(ShownWeekday, 2);
   tvplat::SetTabCurrentPage(选择夹1, SettingsPage);
@@ -419,6 +426,113 @@ TEST_F(SchedulerTest, CaptionReturnsOnlyAtEveryThirdSecondWithThePlayerStopped) 
   ToggleRunning();
   sim_->RunFor(3000);
   EXPECT_EQ(tvplat::WindowTitle(MainWindow), "bell");
+}
+
+// The clock and the thread disturbed around Monday's 07:40:00 bell of the built-in plan (row 5,
+// a file): every case rings the bell once, or, past the catch-up limit or while the run switch
+// was off, not at all.
+struct Disturbance {
+  enum Kind { Stall, Step, SwitchOff, SwitchOn, EditTime } kind;
+  int atMs;               // on the timers' clock, from Monday 07:40:00
+  int ms = 0;             // Stall: the thread blocked this long; Step: the wall clock moved by this
+  const char* time = "";  // EditTime: row 5's new time text
+};
+
+struct ClockCase {
+  const char* name;
+  int phase;     // ms into each second at which the scheduler's ticks fall
+  int readStep;  // ms each reading of the clock takes
+  bool folder;   // row 5 rings a folder instead of its file
+  std::vector<Disturbance> events;
+  std::vector<int> opens;  // on the timers' clock, from Monday 07:40:00
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr int kDay = 86400000;
+using D = Disturbance;
+
+const ClockCase kClockCases[] = {
+    {"TicksAtTheSecond", 0, 0, false, {}, {990}},
+    {"TicksEightMsIn", 8, 0, false, {}, {998}},
+    // At 07:40:59.998 readings of their own built "07:40:00" during 07:41:00.
+    {"TickStraddlingASecond", 998, 1, false, {}, {1189}},
+    {"Stall1100", 100, 0, false, {{D::Stall, -50, 1100}}, {2040}},
+    {"Stall2000", 100, 0, false, {{D::Stall, -50, 2000}}, {2940}},
+    {"Stall3000", 100, 0, false, {{D::Stall, -50, 3000}}, {3940}},
+    {"StepForward2s", 100, 0, false, {{D::Step, -450, 2000}}, {690}},
+    {"StepBack2sAfterTheBell", 100, 0, false, {{D::Step, 1500, -2000}}, {1090}},
+    {"StepForward60s", 100, 0, false, {{D::Step, -450, 60000}}, {690}},
+    {"StepForward61s", 100, 0, false, {{D::Step, -450, 61000}}, {}},
+    {"OffOverTheBellsSecond", 100, 0, false, {{D::SwitchOff, -300}, {D::SwitchOn, 1200}}, {}},
+    {"EditedRowRingsAgain", 0, 0, false, {{D::EditTime, 5000, 0, "07:40:10"}}, {990, 10990}},
+    {"NewDayRingsAgain", 0, 0, false, {{D::Step, 5000, kDay - 7000}}, {990, 7990}},
+    // A folder is set up once: its first file starts on the folder start's own 200 ms.
+    {"FolderTicksOfItsSecond", 100, 0, true, {}, {300}},
+    {"FolderSwitchedOffAndOnInItsSecond",
+     100,
+     0,
+     true,
+     {{D::SwitchOff, 150}, {D::SwitchOn, 250}},
+     {300}},
+};
+
+class SchedulerClockTest : public SchedulerTest, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(SchedulerClockTest, RowRingsOnceEachTimeItsSecondComes) {
+  const ClockCase& c = GetParam();
+  StartAt(7, 39, 58, c.phase);
+  sim_->SetClockReadStep(c.readStep);
+  ASSERT_EQ(ActiveDayRows(1, 5), "07:40:00");
+  const std::string music = ActiveDayRows(2, 5), duration = ActiveDayRows(3, 5);
+  if (c.folder) {
+    std::filesystem::create_directories(tvplat::NativePath("E:\\铃"));
+    std::ofstream(tvplat::NativePath("E:\\铃/a.mp3"));
+    media_->AddPiece(tvplat::NativePath("E:\\铃/a.mp3"), 60000);
+    SetRow(5, "07:40:00", "E:\\铃", "30", "目录");
+  }
+  const int64_t bell = At(7, 40, 0);
+  for (const Disturbance& e : c.events) {
+    RunUntil(bell + e.atMs);
+    switch (e.kind) {
+      case D::Stall:
+        sim_->Delay(e.ms);
+        break;
+      case D::Step:
+        sim_->StepWallClock(e.ms);
+        break;
+      case D::SwitchOff:
+      case D::SwitchOn:
+        sim_->ClickButton(按钮_运行);
+        break;
+      case D::EditTime:
+        SetRow(5, e.time, music, duration, "");
+        break;
+    }
+  }
+  RunUntil(bell + 65000);
+  std::vector<int> opens;
+  for (const auto& o : media_->Opens()) opens.push_back(static_cast<int>(o.atMs - bell));
+  EXPECT_EQ(opens, c.opens);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SchedulerClockTest, ::testing::ValuesIn(kClockCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SchedulerTest, TickAtTheLastMillisecondOfADayStaysInThatDay) {
+  // Readings of their own built "23:00:00" at Monday 23:59:59.999, loaded Tuesday and rang
+  // its 23:00:00 row at midnight.
+  SaveTuesdayRow("23:00:00", "tuesday.mp3");
+  StartAt(23, 59, 58, 999);
+  sim_->SetClockReadStep(1);
+  RunUntil(At(23, 59, 59, 999) + 5);
+  EXPECT_EQ(tvplat::GetPartText(状态条1, 9), "23:59:59  星期一");
+  EXPECT_EQ(ShownWeekday, 2);
+  RunUntil(At(23, 59, 59) + 3000);
+  EXPECT_EQ(ShownWeekday, 3);
+  EXPECT_TRUE(media_->Opens().empty());
 }
 
 }  // namespace

@@ -74,9 +74,6 @@ class StartupFixture : public ::testing::Test {
   void Restart() {
     sim_->CloseWindow();
     tvdb::CloseDatabase(tvdb::TypedValue::Text(PlanPath));
-    // The ended copy's handle named its window in this same process, where the next copy's
-    // window gets the same number; a real next copy runs in another process.
-    std::filesystem::remove(tvplat::ValueStorePath());
     NewBackend();
     tvplat::RuntimeStart();
     InitGlobals();

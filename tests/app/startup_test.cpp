@@ -1,26 +1,49 @@
 // The start-up on the simulated backend: the single-instance guard, the settings restored,
 // the plan opened and rebuilt, and the window it leaves.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "platform/autostart.h"
 #include "platform/controls.h"
+#include "platform/copy_lock.h"
 #include "platform/endpoint.h"
 #include "platform/skin.h"
 #include "platform/value_store.h"
 #include "platform/window.h"
 #include "tests/app/startup_fixture.h"
+#include "tests/dbengine/fork_child.h"
 
 namespace tvapp::testing {
 namespace {
 
 using StartupTest = StartupFixture;
-using StartupDeathTest = StartupFixture;
 
 const char kCaption[] = "Marlovex智能公共广播系统  当前打铃方案是:";
 const char kDatabaseMessage[] =
     "数据库打开失败！\r\n\r\n 建议：\r\n  1、请重启本软件\r\n  2、查检本用户权限\r\n  "
     "3、重新安装本系统！";
+
+class StartupDeathTest : public StartupFixture {
+ protected:
+  // A start on a backend of its own ends with the database message and exit code 0.
+  void ExpectTheDatabaseEnd() {
+    EXPECT_EXIT(
+        {
+          NewBackend();
+          PrintBoxes();
+          Start();
+          std::exit(9);
+        },
+        ::testing::ExitedWithCode(0),
+        BoxLine(std::string("box: ") + kDatabaseMessage +
+                " # Marlovex智能公共广播系统 提示您... # 16"));
+  }
+};
 
 TEST_F(StartupTest, FirstStartWithoutAConfigurationFile) {
   Start();
@@ -161,21 +184,42 @@ TEST_F(StartupTest, SkinsAtStartUp) {
   }
 }
 
-TEST_F(StartupTest, AStaleHandleLetsTheStartProceedAndIsOverwritten) {
-  const tvplat::UnitHandle stale = tvplat::MakeUnitHandle(0) + 0x100;
-  ASSERT_TRUE(tvplat::WriteRegistryValue(tvplat::kRootLocalMachine, "InstallCmd", stale));
-  Start();
-  EXPECT_TRUE(sim_->WindowShown());
-  EXPECT_EQ(tvplat::ReadRegistryInt(tvplat::kRootLocalMachine, "InstallCmd"),
-            tvplat::GetUnitHandle(MainWindow));
+// No copy runs: a stored handle is stale, whatever it names now. The last is this process's own
+// window's number, which a start in a fresh pid namespace reads after the copy before it.
+TEST_F(StartupDeathTest, AStoredHandleWithNoCopyRunningLetsTheStartProceed) {
+  for (int offset : {0x100, 0}) {
+    SCOPED_TRACE(offset);
+    // The handle is made in the process that starts (a death test's child has a pid of its
+    // own); a start that ended the program fails here, not the whole test program.
+    auto store = [offset] {
+      return tvplat::WriteRegistryValue(tvplat::kRootLocalMachine, "InstallCmd",
+                                        tvplat::MakeUnitHandle(MainWindow) + offset);
+    };
+    ASSERT_EXIT(
+        {
+          PrintBoxes();
+          if (store()) Restart();
+          std::exit(sim_->WindowShown() ? 7 : 8);
+        },
+        ::testing::ExitedWithCode(7), "");
+    ASSERT_TRUE(store());
+    Restart();
+    EXPECT_EQ(tvplat::ReadRegistryInt(tvplat::kRootLocalMachine, "InstallCmd"),
+              tvplat::GetUnitHandle(MainWindow));
+  }
 }
 
-// A second copy ends before it writes anything: configuration, value store, program folder.
-TEST_F(StartupDeathTest, ASecondCopyReportsTheRunningOneAndWritesNothing) {
-  const tvplat::UnitHandle other = 0x40001234;
-  ASSERT_TRUE(tvplat::WriteRegistryValue(tvplat::kRootLocalMachine, "InstallCmd", other));
+// Another copy holds the lock: a start from another environment (no XDG_RUNTIME_DIR, as from
+// cron or ssh) reports it and ends before it writes anything: configuration, value store,
+// program folder. Once that copy is killed, the next start runs.
+TEST_F(StartupDeathTest, ARunningCopyIsReportedUntilItEnds) {
+  tvdb::fixture::ForkedChild running([](const tvdb::fixture::ForkedChild::Ready& ready) {
+    ready(tvplat::TakeCopyLock() ? 1 : 0);
+  });
+  ASSERT_EQ(running.status(), 1);
+  ASSERT_TRUE(tvplat::WriteRegistryValue(tvplat::kRootLocalMachine, "InstallCmd", 0x40001234));
   const std::string store = tvplat::ReadFileBytes(tvplat::SystemText(tvplat::ValueStorePath()));
-  sim_->AddForeignWindow(other);
+  ::unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EXIT(
       {
         PrintBoxes();
@@ -186,6 +230,13 @@ TEST_F(StartupDeathTest, ASecondCopyReportsTheRunningOneAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(Native(ConfigFile())));
   EXPECT_EQ(tvplat::ReadFileBytes(tvplat::SystemText(tvplat::ValueStorePath())), store);
   EXPECT_FALSE(std::filesystem::exists(Native(PlanFilePath("默认方案"))));
+
+  ::kill(running.pid(), SIGKILL);
+  running.Release();
+  Start();
+  EXPECT_TRUE(sim_->WindowShown());
+  EXPECT_EQ(tvplat::ReadRegistryInt(tvplat::kRootLocalMachine, "InstallCmd"),
+            tvplat::GetUnitHandle(MainWindow));
 }
 
 // 280 records pass; 279 end the start with the message and the flag, and the next start
@@ -199,16 +250,7 @@ TEST_F(StartupDeathTest, RecordFloorAndTheDamageFlagAcrossTwoStarts) {
   sim_->CloseWindow();
 
   ASSERT_TRUE(tvplat::WriteFileBytes(plan, PlanOfRecords(279)));
-  EXPECT_EXIT(
-      {
-        NewBackend();
-        PrintBoxes();
-        Start();
-        std::exit(9);
-      },
-      ::testing::ExitedWithCode(0),
-      BoxLine(std::string("box: ") + kDatabaseMessage +
-              " # Marlovex智能公共广播系统 提示您... # 16"));
+  ExpectTheDatabaseEnd();
   EXPECT_EQ(Config("是否出错", "A"), "1");
   EXPECT_EQ(tvplat::ReadFileBytes(plan), PlanOfRecords(279));  // left for the next start
 
@@ -219,15 +261,101 @@ TEST_F(StartupDeathTest, RecordFloorAndTheDamageFlagAcrossTwoStarts) {
   EXPECT_TRUE(Boxes().empty());
 }
 
-TEST_F(StartupTest, TheDamageFlagReplacesAnIntactPlanToo) {
+// The replaced plan stays beside it, named after the start that replaced it, and never over an
+// earlier copy of the same second.
+TEST_F(StartupTest, TheDamageFlagReplacesAnIntactPlanTooAndKeepsIt) {
   const std::string plan = PlanFilePath("默认方案");
+  const std::string kept = plan + ".damaged-20240904-080005";
   std::string edited = PlanImage();
   edited[kPlanDataStart + kTimeOffset] = '9';
   ASSERT_TRUE(tvplat::WriteFileBytes(plan, edited));
+  ASSERT_TRUE(tvplat::WriteFileBytes(kept, "earlier"));
   PutConfig("是否出错", "A", "1");
+  sim_->SetNow({2024, 9, 4, 8, 0, 5});
   Start();
   EXPECT_EQ(tvplat::ReadFileBytes(plan), PlanImage());
   EXPECT_EQ(Config("是否出错", "A"), "0");
+  EXPECT_EQ(tvplat::ReadFileBytes(kept), "earlier");
+  EXPECT_TRUE(tvplat::ReadFileBytes(kept + "-2") == edited);
+}
+
+// A plan whose field table is not the plan record's (here one field of the built-in plan's
+// table changed) is a plan that failed to open: the message, the flag, and at the next start
+// the built-in plan, the old file kept beside it.
+TEST_F(StartupDeathTest, APlanWhoseFieldsAreNotThePlanRecordsFailsToOpen) {
+  auto descriptor = [](int field, int at) {
+    return tvdb::kDescriptorsOffset + field * tvdb::kDescriptorSize + at;
+  };
+  const struct {
+    const char* what;
+    int offset;
+    int32_t value;  // little-endian, 4 bytes
+  } cases[] = {
+      {"four fields", tvdb::kFieldCountOffset, 4},
+      {"时间 an integer", descriptor(1, tvdb::kDescTypeOffset), tvdb::IntField},
+      {"持续秒 narrower", descriptor(3, tvdb::kDescWidthOffset), 20},
+      {"音乐 renamed", descriptor(2, 0), 0x0000FAC7},  // "曲" and its NUL, in GBK
+  };
+  const std::string plan = PlanFilePath("默认方案");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = PlanImage();
+    for (int i = 0; i < 4; ++i)
+      bytes[c.offset + i] = static_cast<char>((c.value >> (8 * i)) & 0xFF);
+    ASSERT_TRUE(tvplat::WriteFileBytes(plan, bytes));
+    PutConfig("是否出错", "A", "0");
+    ExpectTheDatabaseEnd();
+    EXPECT_EQ(Config("是否出错", "A"), "1");
+  }
+  const std::string damaged = tvplat::ReadFileBytes(plan);
+  sim_->SetNow({2024, 9, 4, 8, 0, 5});
+  Start();
+  EXPECT_EQ(tvdb::GetRecordCount(), 360);
+  EXPECT_EQ(tvplat::ReadFileBytes(plan), PlanImage());
+  EXPECT_TRUE(tvplat::ReadFileBytes(plan + ".damaged-20240904-080005") == damaged);
+}
+
+// A '\\' in the program folder's own name is a character of that name: the plan list, the plan,
+// the autostart entry and the restart script all lie in that one folder.
+TEST_F(StartupDeathTest, AProgramFolderWithABackslashInItsName) {
+  const std::string folder = roots_.Folder() + "/school\\bells";  // native
+  const std::string plans = folder + "/" + tvplat::Utf8FromSystem("打铃方案数据");
+  std::filesystem::create_directories(plans);
+  std::ofstream(plans + "/edb.ini", std::ios::binary) << "默认方案\r\n第二方案";
+  std::ofstream(folder + "/tollvane") << "#!/bin/sh\necho started >>starts\n";
+  ::chmod((folder + "/tollvane").c_str(), 0700);
+  sim_->SetRunDirectory(folder);
+  tvplat::RuntimeStart();
+  // A start that ended the program fails here, not the whole test program.
+  ASSERT_EXIT(
+      {
+        PrintBoxes();
+        Start();
+        std::exit(sim_->WindowShown() ? 7 : 8);
+      },
+      ::testing::ExitedWithCode(7), "");
+  Start();
+  EXPECT_EQ(tvplat::WindowTitle(MainWindow), std::string(kCaption) + "默认方案");
+  EXPECT_EQ(tvdb::GetRecordCount(), 360);
+  EXPECT_TRUE(std::filesystem::exists(plans + "/" + tvplat::Utf8FromSystem("默认方案.edb")));
+  EXPECT_FALSE(std::filesystem::exists(roots_.Folder() + "/school"));
+
+  sim_->ClickCheckBox(选择框_自动启动);
+  std::ifstream entry(tvplat::AutoRunEntryPath(kAutoRunName));
+  const std::string text((std::istreambuf_iterator<char>(entry)), {});
+  EXPECT_NE(text.find("\nExec=" + tvplat::DesktopExecValue(folder + "/tollvane") + "\n"),
+            std::string::npos);
+
+  EXPECT_EXIT(
+      {
+        sim_->ChooseComboItem(组合框1, 1);
+        std::exit(9);
+      },
+      ::testing::ExitedWithCode(0), "");
+  for (int i = 0; i < 200 && !std::filesystem::exists(folder + "/starts"); ++i) ::usleep(20000);
+  EXPECT_TRUE(std::filesystem::exists(folder + "/starts"));
+  for (int i = 0; i < 200 && std::filesystem::exists(folder + "/1.bat"); ++i) ::usleep(20000);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/1.bat"));
 }
 
 TEST_F(StartupDeathTest, AMissingPlanFolderEndsEveryStartWithTheDatabaseMessage) {

@@ -7,7 +7,12 @@
 #   3. "选择文件..." in a music cell and a full path typed into the file dialog: the cell
 #      shows that path;
 #   4. "选择目录..." puts a folder into a music cell; "选中路径歌曲试听" plays a file of it
-#      (SDL's disk audio driver records the sound).
+#      (SDL's disk audio driver records the sound);
+#   5. an edit still open when a weekday button is clicked (the toolbar takes no focus) lands
+#      in the day it was typed into, checked; a quick click on "保存" (press and release sent
+#      together, as a touchpad tap gives them) never stores a refused time, nor "播放" in
+#      place of the cell's own text;
+#   6. of the toolbar buttons only "联系" shows a tooltip.
 #   editing_e2e.sh BUILD_DIR SHOTS
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -55,12 +60,24 @@ box_window() {  # pattern
 unmapped() { ! xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 gone() { within 30 unmapped "$1"; }  # window
 key() { xdotool key --clearmodifiers "$@"; sleep 0.2; }
-click_at() {  # x, y of the main window's client area; 2 for a double click
+screen_at() {  # x, y of the main window's client area: the point on the screen
   local info ox oy
   info=$(xwininfo -id "$window")
   ox=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
   oy=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
-  xdotool mousemove --sync $((ox + $1)) $((oy + $2)) click --repeat "${3:-1}" --delay 60 1
+  echo "$((ox + $1)) $((oy + $2))"
+}
+hover() { xdotool mousemove --sync $(screen_at "$1" "$2"); }  # x, y
+click_at() {  # x, y; 2 for a double click
+  hover "$1" "$2"
+  xdotool click --repeat "${3:-1}" --delay 60 1
+  sleep 0.3
+}
+# Press and release sent together, as a touchpad tap gives them: the program reads both in
+# one go, before it turns to anything the press started.
+quick_click_at() {  # x, y
+  hover "$1" "$2"
+  xdotool mousedown 1 mouseup 1
   sleep 0.3
 }
 # The grid's data cells and the window's buttons, in client coordinates.
@@ -69,6 +86,7 @@ cell_y() { echo $((89 + ($1 - 1) * 20)); }
 cell() { click_at "${cell_x[$2]}" "$(cell_y "$1")" "${3:-1}"; }
 weekday_button() { click_at $((36 + ($1 - 1) * 51)) 28; }
 save_button() { click_at 316 601; }
+quick_save() { quick_click_at 316 601; }
 try_listen_button() { click_at 491 601; }
 # A text of the plan file: record, field number (time 2, music 3, duration 4, event 5).
 hex() { printf '%s' "$1" | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n'; }
@@ -177,6 +195,80 @@ after=$(stat -c %s "$tmp/sound.raw" 2>/dev/null || echo 0)
 [ "$after" -gt "$before" ] || fail "try-listen sounded nothing"
 peak=$("$bells" analyse "$tmp/sound.raw" /dev/null 2>/dev/null | tail -1 | cut -d" " -f3-)
 echo "e2e: try-listen on the folder played ($before -> $after bytes of sound, channel peaks $peak)"
+
+# 5. Edits still open across a weekday click and a quick click on "保存" (the scheduler was
+# stopped by the question of step 2). Tomorrow is the weekday after today.
+tomorrow=$((today % 7 + 1))
+next=$(((tomorrow - 1) * 50 + 1))
+edit_cell() {  # row, column, text
+  cell "$1" "$2" 2
+  key ctrl+a
+  xdotool type --delay 30 "$3"
+}
+kept_event=$(stored "$next" 5)
+edit_cell 1 4 "LEAKED"
+weekday_button "$tomorrow"
+key Return
+save_button
+shot 5-typed-then-weekday
+stored_is "$first" 5 "LEAKED" || fail "today's event holds '$(stored "$first" 5)'"
+holds "$next" 5 "$kept_event" || fail "tomorrow's event became '$(stored "$next" 5)'"
+weekday_button "$today"
+echo "e2e: an edit open across a weekday click was saved into today, tomorrow kept '$kept_event'"
+
+kept_time=$(stored $((next + 2)) 2)
+edit_cell 3 1 "7:5:0"
+weekday_button "$tomorrow"
+box=$(box_window "Marlovex智能公共广播系统 提示您") || fail "no error box for 7:5:0 at the weekday click"
+shot 5-wrong-time-then-weekday
+key Return
+gone "$box" || fail "the error box stays after Return"
+wait_focus "$window" || fail "the main window did not get the focus back"
+stored_is $((first + 2)) 2 "" || fail "today's refused time holds '$(stored $((first + 2)) 2)'"
+holds $((next + 2)) 2 "$kept_time" || fail "tomorrow's time became '$(stored $((next + 2)) 2)'"
+weekday_button "$today"
+echo "e2e: 7:5:0 open across a weekday click was refused in today; tomorrow kept $kept_time"
+
+# A refused time is never stored; the box may come before the release, which it then takes.
+edit_cell 5 1 "7:5:0"
+quick_save
+box=$(box_window "Marlovex智能公共广播系统 提示您") || fail "no error box for 7:5:0 at a quick save"
+shot 5-wrong-time-then-save
+key Return
+gone "$box" || fail "the error box stays after Return"
+wait_focus "$window" || fail "the main window did not get the focus back"
+holds $((first + 4)) 2 "7:5:0" && fail "a quick save stored the refused time 7:5:0"
+save_button
+stored_is $((first + 4)) 2 "" || fail "the emptied time cell saved as '$(stored $((first + 4)) 2)'"
+echo "e2e: a quick click on 保存 never stored the refused time"
+
+# The music cell holds an unsaved text; "播放" plays it and the end of the edit restores it.
+edit_cell 6 2 "E2E.mp3"
+key Return
+choose_item 6 1
+quick_save
+shot 5-play-then-save
+stored_is $((first + 5)) 3 "E2E.mp3" || fail "a quick save after 播放 stored '$(stored $((first + 5)) 3)'"
+echo "e2e: a quick click on 保存 after 播放 stored the cell's own text"
+
+# 6. Tooltips: none on a weekday button, the contact tip on "联系". A tooltip is a window of
+# the program besides the main window and the tray icon.
+tooltip_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$window"); do
+    [ "$(xwininfo -id "$id" | sed -n 's/.*Width: //p')" -gt 30 ] && return 0
+  done
+  return 1
+}
+hover 620 28  # the toolbar's empty end
+hover $((36 + 2 * 51)) 28
+sleep 2.5  # the toolkit shows a tooltip after well under a second of hovering
+shot 6-weekday-hover
+tooltip_shown && fail "a weekday button shows a tooltip"
+hover 512 30
+within 10 tooltip_shown || fail "联系 shows no tooltip"
+shot 6-contact-hover
+echo "e2e: a weekday button shows no tooltip; 联系 shows its tip"
 
 "$build/tests/e2e/e2e_tool" close "$window"
 wait_end "$app" || fail "closing the window did not end the program"

@@ -3,12 +3,17 @@
 # with openbox, driven with the mouse and the keyboard like a user:
 #   1. a first start writes exactly "[是否出错]\r\nA=0" and shows the plan caption;
 #   2. a second copy shows "Tollvane软件正在运行,请看任务栏!", ends with exit code 0 and
-#      leaves the first copy, the configuration and the value store as they were;
+#      leaves the first copy, the configuration and the value store as they were; the same
+#      for a second copy started without XDG_RUNTIME_DIR (as from cron, su or ssh);
 #   3. the autostart entry comes and goes with its check box;
 #   4. choosing another plan in the list restarts the program on it, one copy afterwards;
 #   5. a plan cut below 280 records ends the start with the database message and exit code 0,
-#      and the next start rebuilds it with 360 records;
-#   6. the scheduled power-off at its second calls the command that stands in for systemctl.
+#      and the next start rebuilds it with 360 records, the cut file kept beside it;
+#   6. the scheduled power-off at its second calls the command that stands in for systemctl;
+#   7. a copy killed with SIGKILL leaves its record behind, and the next start runs;
+#   8. three starts one after another, each the first process of a pid namespace of its own
+#      (so each gets the pid of the one before), each show the window;
+#   9. a program folder with a backslash in its name ("school\bells") starts on its plan.
 #   startup_e2e.sh BUILD_DIR
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -84,23 +89,29 @@ cmp -s "$config" <(gbk '[是否出错]\r\nA=0') || fail "first start: configurat
 [ "$(stat -c %a "$TOLLVANE_DRIVE_C")" = 700 ] || fail "drive root not created with mode 0700"
 echo "e2e: first start: configuration \"[是否出错]\\r\\nA=0\", caption $caption默认方案"
 
-# 2. A second copy.
-before_store=$(cat "$store") before_config=$(cat "$config")
-before_folder=$(ls -la "$program" "$plans" | md5sum)
-(cd "$program" && at_program_clock ./tollvane) >"$tmp/second.log" 2>&1 &
-second=$!
-pids+=($second)
-box=$(find_window "信息：" "$second") || fail "second copy: no message box"
-xdotool search --all --onlyvisible --pid "$second" --name "当前打铃方案" >/dev/null &&
-  fail "second copy: its main window is shown"
-press_return "$box"
-ended_with "$second" 0 || fail "second copy: did not end with exit code 0"
-[ "$(cat "$store")" = "$before_store" ] || fail "second copy: value store changed"
-[ "$(cat "$config")" = "$before_config" ] || fail "second copy: configuration changed"
-[ "$(ls -la "$program" "$plans" | md5sum)" = "$before_folder" ] || fail "second copy: program folder changed"
-kill -0 "$app" && xdotool getwindowname "$window" >/dev/null || fail "second copy: first copy gone"
-[ "$(copies)" = 1 ] || fail "second copy: $(copies) copies run"
-echo "e2e: a second copy showed its message, ended with exit code 0 and wrote nothing"
+# 2. A second copy, started with the words before the program (an environment of its own).
+second_copy() {  # what, words...
+  local what=$1 second box before_store before_config before_folder
+  shift
+  before_store=$(cat "$store") before_config=$(cat "$config")
+  before_folder=$(ls -la "$program" "$plans" | md5sum)
+  (cd "$program" && at_program_clock "$@" ./tollvane) >"$tmp/second.log" 2>&1 &
+  second=$!
+  pids+=($second)
+  box=$(find_window "信息：" "$second") || fail "$what: no message box"
+  xdotool search --all --onlyvisible --pid "$second" --name "当前打铃方案" >/dev/null &&
+    fail "$what: its main window is shown"
+  press_return "$box"
+  ended_with "$second" 0 || fail "$what: did not end with exit code 0"
+  [ "$(cat "$store")" = "$before_store" ] || fail "$what: value store changed"
+  [ "$(cat "$config")" = "$before_config" ] || fail "$what: configuration changed"
+  [ "$(ls -la "$program" "$plans" | md5sum)" = "$before_folder" ] || fail "$what: program folder changed"
+  kill -0 "$app" && xdotool getwindowname "$window" >/dev/null || fail "$what: first copy gone"
+  [ "$(copies)" = 1 ] || fail "$what: $(copies) copies run"
+  echo "e2e: $what showed its message, ended with exit code 0 and wrote nothing"
+}
+second_copy "a second copy"
+second_copy "a second copy without XDG_RUNTIME_DIR" env -u XDG_RUNTIME_DIR
 
 # 3. The autostart entry with its check box.
 entry="$XDG_CONFIG_HOME/autostart/Tollvane系统V8.8.desktop"
@@ -169,8 +180,10 @@ window=$(find_window "$caption第二方案" "$app") || fail "cut plan: the next 
 [ "$(stat -c %s "$plan")" = 114236 ] || fail "cut plan: not rebuilt with 360 records"
 grep -q "A=0" <(iconv -f GBK -t UTF-8 "$config" | sed -n '/\[是否出错\]/,/^\[/p') ||
   fail "cut plan: the damage flag is not cleared"
+kept=("$plans"/第二方案.edb.damaged-*)
+[ "${#kept[@]}" = 1 ] && cmp -s "${kept[0]}" "$tmp/cut" || fail "cut plan: not kept beside the rebuilt one (${kept[*]})"
 close_program "$window" "$app"
-echo "e2e: a plan of 279 records ended the start with the database message; the next start rebuilt it"
+echo "e2e: a plan of 279 records ended the start with the database message; the next start rebuilt it and kept $(basename "${kept[0]}")"
 
 # 6. The scheduled power-off at its second calls the recorder.
 recorder=$tmp/poweroff
@@ -192,3 +205,40 @@ sleep 1.5
   fail "power-off: requested at $(cat "$tmp/poweroff.at"), not at its second $at"
 close_program "$window" "$app"
 echo "e2e: the scheduled power-off at $(date -d "@$at" +%T) called the recorder once"
+
+# 7. A copy killed with SIGKILL: its record stays, and the next start runs.
+launch
+find_window "$caption第二方案" "$app" >/dev/null || fail "SIGKILL: no window"
+killed_record=$(cat "$store")
+{ kill -KILL "$app" && wait "$app"; } 2>/dev/null
+launch
+window=$(find_window "$caption第二方案" "$app") || fail "SIGKILL: the next start shows no window"
+[ "$(cat "$store")" != "$killed_record" ] || fail "SIGKILL: the next start did not store its own handle"
+close_program "$window" "$app"
+echo "e2e: after a copy was killed with SIGKILL, the next start ran"
+
+# 8. Starts that each get the pid of the start before: the first process of a pid namespace.
+if unshare --pid --fork --mount-proc true 2>/dev/null; then
+  for n in 1 2 3; do
+    (cd "$program" && at_program_clock unshare --pid --fork --mount-proc ./tollvane) >>"$tmp/program.log" 2>&1 &
+    app=$!
+    pids+=($app)
+    # The window names the pid inside the namespace: looked up by its caption alone.
+    window=$(find_window "$caption第二方案" "") || fail "pid namespace, start $n: no window"
+    close_program "$window" "$app"
+  done
+  echo "e2e: three starts with the same pid, one after another, each showed the window"
+else
+  echo "e2e: SKIPPED the starts in pid namespaces: unshare --pid --fork --mount-proc is refused here"
+fi
+
+# 9. A program folder whose name holds a backslash.
+program=$tmp/'school\bells'
+plans=$program/打铃方案数据
+TOLLVANE_BUILD_DIR=$build "$root/scripts/stage" "$program" >/dev/null || fail "staging into school\\bells"
+launch
+window=$(find_window "$caption默认方案" "$app") || fail "school\\bells: no window with the plan caption"
+[ "$(stat -c %s "$plans/默认方案.edb")" = 114236 ] || fail "school\\bells: the plan is not in the folder"
+[ -e "$tmp/school" ] && fail "school\\bells: a folder school was made"
+close_program "$window" "$app"
+echo "e2e: a program folder named school\\bells started on its plan"

@@ -469,6 +469,73 @@ TEST_F(GridContract, AListChoiceHandlerMayCloseTheEditorAndRewriteTheCell) {
   EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
 }
 
+// A click elsewhere ends the edit, its end handled, before the click's own handler runs: also
+// on the toolbar, which takes no focus, and for a list item still in the editor, whose end
+// handler restores the cell's text.
+TEST_F(GridContract, AClickElsewhereEndsTheEditBeforeItsOwnHandler) {
+  struct Case {
+    const char* what;
+    std::function<void()> click;
+    tvplat::UnitId unit;
+    EventKind kind;
+  };
+  const Case cases[] = {
+      {"toolbar", [] { Driver().ClickToolButton(工具条1, 3); }, 工具条1,
+       EventKind::ToolBarButtonClicked},
+      {"button", [] { Driver().ClickButton(按钮_保存); }, 按钮_保存, EventKind::ButtonClicked},
+      {"check box", [] { Driver().ClickCheckBox(选择框2); }, 选择框2, EventKind::CheckBoxClicked},
+  };
+  for (const Case& c : cases) {
+    for (bool chosen : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (chosen ? ", list item" : ", typed"));
+      tvplat::SetCellData(高级表格1, 4, 2, "old");
+      Driver().BeginEdit(高级表格1, 4, 2);
+      if (chosen) {
+        Driver().ChooseListItem(高级表格1, "播放");
+      } else {
+        Driver().TypeInEditor(高级表格1, "typed");
+      }
+      std::string atClick = "no click";
+      bool editorOpen = true;
+      onEvent = [&](tvplat::UnitId unit, EventKind kind) {
+        if (kind == EventKind::GridEditEnded && tvplat::GetCellData(高级表格1, 4, 2) == "播放")
+          tvplat::SetCellData(高级表格1, 4, 2, "old");
+        if (unit != c.unit || kind != c.kind) return;
+        atClick = tvplat::GetCellData(高级表格1, 4, 2);
+        editorOpen = Count(高级表格1, EventKind::GridEditEnded) == 0;
+      };
+      seen.clear();
+      c.click();
+      EXPECT_EQ(atClick, chosen ? "old" : "typed");
+      EXPECT_FALSE(editorOpen);
+      Driver().RunFor(20);
+      EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
+      onEvent = nullptr;
+    }
+  }
+}
+
+// A handler about to replace the cells ends the edit itself; timers leave the editor open.
+TEST_F(GridContract, EndGridEditEndsAnOpenEditAndTimersLeaveItOpen) {
+  Driver().BeginEdit(高级表格1, 3, 1);
+  Driver().TypeInEditor(高级表格1, "07:05:00");
+  tvplat::SetTimerPeriod(时钟1, 10);
+  Driver().RunFor(60);
+  tvplat::SetTimerPeriod(时钟1, 0);
+  EXPECT_GE(Count(时钟1, EventKind::TimerElapsed), 2);
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 0);
+  std::string storedAtEnd;
+  onEvent = [&](tvplat::UnitId, EventKind kind) {
+    if (kind == EventKind::GridEditEnded) storedAtEnd = tvplat::GetCellData(高级表格1, 3, 1);
+  };
+  tvplat::EndGridEdit(高级表格1);
+  EXPECT_EQ(storedAtEnd, "07:05:00");
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
+  tvplat::EndGridEdit(高级表格1);  // nothing open: nothing ends
+  Driver().RunFor(20);
+  EXPECT_EQ(Count(高级表格1, EventKind::GridEditEnded), 1);
+}
+
 using ContractDeathTest = Contract;
 
 TEST_F(ContractDeathTest, EndProcessEndsAtOnceFromInsideTheLoop) {

@@ -22,6 +22,8 @@ class ContractDriver {
   // Milliseconds on the backend's clock.
   virtual int64_t ElapsedMs() = 0;
   virtual void ClickCheckBox(tvplat::UnitId box) = 0;
+  // Press and release at once, as a quick click (a touchpad tap, xdotool) gives them.
+  virtual void ClickButton(tvplat::UnitId button) = 0;
   virtual void ClickTray(Click click) = 0;
   virtual void ClickToolButton(tvplat::UnitId toolbar, int position) = 0;
   // Opens the combo box's list and closes it again, choosing the item index (-1: none).

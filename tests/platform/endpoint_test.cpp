@@ -73,6 +73,25 @@ TEST(Endpoint, AMessageArrivesAndTheEndpointGoesWithItsUnit) {
   EXPECT_FALSE(std::filesystem::exists(EndpointPath(h)));
 }
 
+// A copy with the same pid in another pid namespace gets the same numbers: it must not take
+// the endpoint of the one that runs. One left by a process that ended is taken over.
+TEST(Endpoint, ALiveEndpointIsNeverTakenOver) {
+  tvtest::TestRoots roots;
+  UnitHandle h = MakeUnitHandle(2);
+  int running = OpenEndpoint(h);
+  ASSERT_GE(running, 0);
+  EXPECT_EQ(OpenEndpoint(h), -1);
+  int m = 0, a = 0, b = 0;
+  EXPECT_FALSE(ReceiveEndpointMessage(running, &m, &a, &b));  // its probe, which sent nothing
+  ASSERT_TRUE(SendEndpointMessage(h, kLabelToggleMessage, 1, 2));
+  EXPECT_TRUE(ReceiveEndpointMessage(running, &m, &a, &b));
+  ::close(running);  // ended without removing its socket file
+  ASSERT_TRUE(std::filesystem::exists(EndpointPath(h)));
+  int next = OpenEndpoint(h);
+  EXPECT_GE(next, 0);
+  CloseEndpoint(h, next);
+}
+
 TEST(Endpoint, AnotherUserCannotReachIt) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   tvtest::TestRoots roots;

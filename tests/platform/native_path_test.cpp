@@ -92,6 +92,27 @@ TEST(NativePath, EveryNativeNameSurvivesTheRoundTrip) {
   EXPECT_EQ(Utf8FromSystem("星期日"), U8(u8"星期日"));
 }
 
+// The program folder's own name is a name: a '\\' in it stays, while the rest of a path
+// below it, and every other path, is still converted.
+TEST(NativePath, TheProgramFolderKeepsItsOwnName) {
+  EnvGuard env;
+  env.Set("TOLLVANE_DRIVE_D", "/mnt/d");
+  RegisterProgramFolder(U8(u8"/srv/学校\\铃声"));
+  const struct {
+    std::string system, native;
+  } cases[] = {
+      {"/srv/学校\\铃声", U8(u8"/srv/学校\\铃声")},
+      {"/srv/学校\\铃声/打铃方案数据/edb.ini", U8(u8"/srv/学校\\铃声/打铃方案数据/edb.ini")},
+      {"/srv/学校\\铃声\\1.bat", U8(u8"/srv/学校\\铃声/1.bat")},
+      {"/srv/学校\\铃声2\\x", U8(u8"/srv/学校/铃声2/x")},  // a folder that only begins alike
+      {"/srv/学校\\x", U8(u8"/srv/学校/x")},
+      {"D:\\铃声\\a.mp3", U8(u8"/mnt/d/铃声/a.mp3")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NativePath(c.system), c.native) << c.native;
+  RegisterProgramFolder("");
+  EXPECT_EQ(NativePath("/srv/学校\\铃声"), U8(u8"/srv/学校/铃声"));
+}
+
 TEST(NativePath, UnknownBytesPassUnchanged) {
   const std::string bad =
       "a\xFF"

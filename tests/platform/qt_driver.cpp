@@ -44,6 +44,9 @@ class QtDriver : public ContractDriver {
   void ClickCheckBox(tvplat::UnitId box) override {
     qobject_cast<QCheckBox*>(Rt().Widget(box))->click();
   }
+  void ClickButton(tvplat::UnitId button) override {
+    QTest::mouseClick(Rt().Widget(button), Qt::LeftButton);
+  }
   void ChooseComboItem(tvplat::UnitId box, int index) override {
     auto* combo = qobject_cast<QComboBox*>(Rt().Widget(box));
     ChooseInOpenList(combo, index);

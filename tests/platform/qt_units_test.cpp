@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
+#include <QToolTip>
 #include <functional>
 #include <vector>
 
@@ -106,6 +108,14 @@ class QtUnits : public ::testing::Test {
   std::vector<EventKind> seen;
   std::vector<std::string> chosen;
 };
+
+// The pointer's press and release on a widget in one go, as a touchpad tap or xdotool gives
+// them: the release comes before the loop turns again.
+void QuickClick(QWidget* w) {
+  QPoint at = w->rect().center();
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+}
 
 TEST_F(QtUnits, YesNoBoxesTakeReturnForYesAndEscapeForNo) {
   struct Case {
@@ -245,6 +255,106 @@ TEST_F(QtUnits, ToolbarButtonsTakeNoFocusAndCtrlTabSwitchesNoPage) {
   QTest::keyClick(Grid(), Qt::Key_Tab, Qt::ControlModifier);
   QTest::keyClick(Grid(), Qt::Key_PageDown, Qt::ControlModifier);
   EXPECT_EQ(tvplat::TabCurrentPage(选择夹1), 0);
+}
+
+// A quick click on a button that takes the focus, or on a toolbar button that takes none: the
+// edit ends before the click's handler reads the cell. The end handler here empties a refused
+// time and puts the old text back over the list item "play", as the application does.
+TEST_F(QtUnits, AQuickClickElsewhereComesAfterTheEndOfTheEdit) {
+  auto* bar = qobject_cast<QToolBar*>(Rt().Widget(工具条1));
+  struct Target {
+    const char* what;
+    QWidget* widget;
+    const char* handler;
+  };
+  const Target targets[] = {
+      {"保存", Rt().Widget(按钮_保存), "SaveDay"},
+      {"星期二", bar->widgetForAction(Rt().ToolAction(工具条1, 3)), "OnToolBarButtonClicked"},
+  };
+  struct Edit {
+    int column;
+    const char* old;
+    const char* left;  // what the end of the edit leaves in the cell
+  };
+  const Edit edits[] = {{1, "07:40:00", ""}, {2, "old.mp3", "old.mp3"}};
+  tvplat::BindHandler("OnGridEditEnded", [this](const tvplat::EventArgs&) {
+    seen.push_back(EventKind::GridEditEnded);
+    if (tvplat::GetCellData(高级表格1, 3, 1) == "7:5:0") tvplat::SetCellData(高级表格1, 3, 1, "");
+    if (tvplat::GetCellData(高级表格1, 3, 2) == "play")
+      tvplat::SetCellData(高级表格1, 3, 2, "old.mp3");
+  });
+  for (const Target& t : targets) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(t.what) + ", column " + std::to_string(e.column));
+      tvplat::SetCellData(高级表格1, 3, e.column, e.old);
+      DoubleClickCell(3, e.column);
+      if (e.column == 1) {
+        QTest::keyClick(EditorKeys(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(EditorKeys(), "7:5:0");
+      } else {
+        auto* combo = qobject_cast<QComboBox*>(Rt().GridEditor(高级表格1));
+        ASSERT_NE(combo, nullptr);
+        QTest::keyClick(EditorKeys(), Qt::Key_F4);
+        Rt().ProcessFor(20);
+        QTest::keyClick(combo->view(), Qt::Key_Home);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        Rt().ProcessFor(20);
+        ASSERT_EQ(chosen, std::vector<std::string>{"play"});
+        chosen.clear();
+      }
+      std::string atClick = "no click";
+      tvplat::BindHandler(t.handler, [&](const tvplat::EventArgs&) {
+        atClick = tvplat::GetCellData(高级表格1, 3, e.column);
+      });
+      QuickClick(t.widget);
+      EXPECT_EQ(atClick, e.left);
+      EXPECT_EQ(Rt().GridEditor(高级表格1), nullptr);
+      Rt().ProcessFor(20);
+      EXPECT_EQ(Count(EventKind::GridEditEnded), 1);
+      seen.clear();
+      Rt().WindowWidget()->activateWindow();
+      Rt().ProcessFor(20);
+    }
+  }
+}
+
+// Only a button given a tip shows one; the toolkit would show every button's caption.
+TEST_F(QtUnits, OnlyAToolbarButtonGivenATipShowsOne) {
+  auto* bar = qobject_cast<QToolBar*>(Rt().Widget(工具条1));
+  tvplat::SetToolButtonTip(工具条1, kContactButton, "about");
+  for (int pos : {1, 2, kSettingsButton, kHideButton, kContactButton}) {
+    QWidget* button = bar->widgetForAction(Rt().ToolAction(工具条1, pos));
+    QToolTip::hideText();
+    Rt().ProcessFor(20);
+    QPoint at = button->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &hover);
+    Rt().ProcessFor(20);
+    EXPECT_EQ(QToolTip::isVisible(), pos == kContactButton) << pos;
+    if (pos == kContactButton) EXPECT_EQ(QToolTip::text(), QStringLiteral("about"));
+  }
+  QToolTip::hideText();
+}
+
+// A window manager shows the title beside the frame's icon and buttons: a box of a short
+// message is as wide as its whole title needs.
+TEST_F(QtUnits, AMessageBoxIsWideEnoughForItsTitle) {
+  for (const char* title : {"", "A title of some length for a short message"}) {
+    int width = 0, titleWidth = 0;
+    WhenModalOpens([&](QWidget* box) {
+      QFont bold = box->font();
+      bold.setBold(true);
+      titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+      width = box->width();
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    if (*title) {
+      tvplat::ShowMessageBox("ok", tvplat::kBoxOk, title);
+    } else {
+      tvplat::ShowMessageBox("ok", tvplat::kBoxOk);  // the default title
+    }
+    EXPECT_GE(width, titleWidth + 100) << title;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
-// The file-only services on real temporary files: the value store, the autostart entry, the
-// exclusive whole-file write against an open plan, the power-off request and the detached run.
+// The file-only services on real temporary files: the value store, the copy lock, the
+// autostart entry, the exclusive whole-file write against an open plan, setting a file aside,
+// the power-off request and the detached run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +14,8 @@
 
 #include "dbengine/commands.h"
 #include "platform/autostart.h"
+#include "platform/copy_lock.h"
+#include "platform/file_aside.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
 #include "platform/native_path.h"
@@ -54,6 +60,36 @@ TEST_F(ServicesTest, ValueStoreKeepsIntsAndReadsAnythingElseAsZero) {
     ASSERT_TRUE(WriteIniText(SystemText(ValueStorePath()), "root-4", "Other", other));
     EXPECT_EQ(ReadRegistryInt(kRootLocalMachine, "Other"), 0) << other;
   }
+}
+
+// Whether a process of its own, with a descriptor of its own, would find the lock taken.
+bool LockTakenForAnother() {
+  const int fd = ::open(CopyLockPath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return taken;
+}
+
+// A copy holds the lock, whatever the environment of the one that asks, until it ends, even by
+// SIGKILL; a program it started (the restart script, the power-off command) holds nothing.
+TEST_F(ServicesTest, TheCopyLockBelongsToOneProcessUntilItEnds) {
+  const std::string pidFile = roots_.Folder() + "/spawned";
+  tvdb::fixture::ForkedChild copy([&](const tvdb::fixture::ForkedChild::Ready& ready) {
+    if (!TakeCopyLock()) return ready(0);
+    std::ofstream(pidFile) << SpawnDetached({"sleep", "30"});
+    ready(1);
+  });
+  ASSERT_EQ(copy.status(), 1);
+  const pid_t spawned = std::stoi(Slurp(pidFile));
+  ::unsetenv("XDG_RUNTIME_DIR");  // started from cron or over ssh
+  EXPECT_FALSE(TakeCopyLock());
+  ::kill(copy.pid(), SIGKILL);
+  copy.Release();
+  EXPECT_TRUE(TakeCopyLock());
+  EXPECT_TRUE(TakeCopyLock());  // held already
+  EXPECT_TRUE(LockTakenForAnother());
+  ::kill(spawned, SIGKILL);
 }
 
 TEST_F(ServicesTest, AutostartEntryComesAndGoes) {
@@ -131,6 +167,24 @@ TEST_F(ServicesTest, WriteFileBytesCreatesTruncatesAndMakesTheDriveRoot) {
   ASSERT_TRUE(WriteFileBytes("C:\\daling.ini", "x"));
   EXPECT_EQ(Slurp(root + "/daling.ini"), "x");
   EXPECT_FALSE(WriteFileBytes(SystemText(roots_.Folder() + "/missing/f"), "x"));
+}
+
+// The old file goes to the new name whole, and an earlier copy under that name stays.
+TEST_F(ServicesTest, SetFileAsideNeverReplacesAnEarlierCopy) {
+  const std::string plan = SystemText(roots_.Folder()) + "/方案.edb";
+  const std::string kept = plan + ".damaged-20240904-080005";
+  ASSERT_TRUE(WriteFileBytes(plan, "first"));
+  EXPECT_EQ(SetFileAside(plan, ".damaged-20240904-080005"), kept);
+  EXPECT_FALSE(FileExists(plan));
+  ASSERT_TRUE(WriteFileBytes(plan, "second"));
+  EXPECT_EQ(SetFileAside(plan, ".damaged-20240904-080005"), kept + "-2");
+  ASSERT_TRUE(WriteFileBytes(plan, "third"));
+  EXPECT_EQ(SetFileAside(plan, ".damaged-20240904-080005"), kept + "-3");
+  EXPECT_EQ(ReadFileBytes(kept), "first");
+  EXPECT_EQ(ReadFileBytes(kept + "-2"), "second");
+  EXPECT_EQ(ReadFileBytes(kept + "-3"), "third");
+  EXPECT_EQ(SetFileAside(plan, ".damaged-x"), "");  // nothing there to keep
+  EXPECT_FALSE(FileExists(plan + ".damaged-x"));
 }
 
 TEST_F(ServicesTest, PowerOffRunsTheCommandOnceASecondWithArguments) {

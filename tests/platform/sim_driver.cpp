@@ -19,6 +19,7 @@ class SimDriver : public ContractDriver {
   void RunFor(int ms) override { sim_->RunFor(ms); }
   int64_t ElapsedMs() override { return sim_->NowMs(); }
   void ClickCheckBox(tvplat::UnitId box) override { sim_->ClickCheckBox(box); }
+  void ClickButton(tvplat::UnitId button) override { sim_->ClickButton(button); }
   void ChooseComboItem(tvplat::UnitId box, int index) override {
     sim_->ChooseComboItem(box, index);
   }
