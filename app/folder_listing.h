@@ -8,8 +8,9 @@
 
 namespace tvapp {
 
-// Appends the music files directly in folder, in name order, to list as folder + "/" + name,
-// and returns their names. Names with the bytes "mp3" anywhere, case as written, are music.
+// Appends the music files directly in folder, in name order, to list as folder + "\" + name
+// (no second separator after a folder such as the drive root "E:\"), and returns their names.
+// Names with the bytes "mp3" anywhere, case as written, are music.
 std::vector<std::string> AppendFolderMusic(const std::string& folder, TextArray& list);
 
 // The music files of the folder CurrentSourcePath, appended to FolderFiles.

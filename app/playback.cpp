@@ -1,5 +1,6 @@
 #include "app/playback.h"
 
+#include <set>
 #include <string>
 
 #include "app/folder_listing.h"
@@ -47,12 +48,25 @@ void OnOpenEndedTick() {
   }
 }
 
+// The folder's files that failed to open since one last played. A file that cannot be opened
+// (empty, cut off, not sound at all) leaves nothing open; it counts as a file that ended, so
+// the watcher's next tick starts the next one, until every file of the folder has failed.
+std::set<int> g_unplayable;
+
+bool NothingPlayable(int n) {
+  return static_cast<int>(g_unplayable.size()) >= n;
+}
+
 void PlayFolderFile(int p, bool random) {
   const std::string& file = FolderFiles(p);
-  tvplat::MediaOpen(媒体播放1, file);
+  if (random) PreviousPick = p;
+  if (!tvplat::MediaOpen(媒体播放1, file)) {
+    g_unplayable.insert(p);
+    return;
+  }
+  g_unplayable.clear();
   tvplat::MediaPlayFrom(媒体播放1, -1);
   tvplat::MediaSetVolume(媒体播放1, Volume, Volume);
-  if (random) PreviousPick = p;
   ShowPlayingCaption("", file);
 }
 
@@ -121,6 +135,7 @@ void OnFolderStartTick() {
 
 void StartFolderPlayback() {
   ListFolderMusic();
+  g_unplayable.clear();
   const int n = FolderFiles.Count();
   if (n == 0) return;
   const bool random = tvplat::CheckBoxChecked(选择框1);
@@ -130,9 +145,10 @@ void StartFolderPlayback() {
 
 void OnFolderWatchTick() {
   if (tvplat::TimerPeriod(时钟4) == 0) return;
-  if (tvplat::MediaGetState(媒体播放1) != tvplat::kMediaStopped) return;
+  const int state = tvplat::MediaGetState(媒体播放1);
+  if (state != tvplat::kMediaStopped && state != tvplat::kMediaNothingOpen) return;
   const int n = FolderFiles.Count();
-  if (n == 0 || OpenEnded()) return;
+  if (n == 0 || OpenEnded() || NothingPlayable(n)) return;
   ++FolderIndex;
   if (FolderIndex > n) FolderIndex = 1;
   const bool random = tvplat::CheckBoxChecked(选择框1);

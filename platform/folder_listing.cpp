@@ -25,7 +25,8 @@ bool NameBefore(const std::string& a, const std::string& b) {
 }  // namespace
 
 // Hidden files (a leading dot) are left out: a stick that went through a Mac carries a "._x.mp3"
-// beside every "x.mp3", which is no sound at all.
+// beside every "x.mp3", which is no sound at all. So is a name holding '\': in a system path
+// it separates folders, so folder + "\" + name would open another file.
 std::vector<std::string> ListFolderFileNames(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -34,7 +35,7 @@ std::vector<std::string> ListFolderFileNames(const std::string& folder) {
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;
     std::string name = it->path().filename().string();
-    if (name.empty() || name[0] == '.') continue;
+    if (name.empty() || name[0] == '.' || name.find('\\') != std::string::npos) continue;
     names.push_back(std::move(name));
   }
   if (ec) return {};

@@ -10,9 +10,37 @@
 namespace tvplat {
 namespace {
 
-// Converts with glibc iconv. A byte the source encoding does not know, or an incomplete
-// sequence at the end, is copied unchanged, so that no byte of a name is lost.
-std::string Convert(const std::string& in, const char* to, const char* from) {
+// A byte of a native name that is not UTF-8 (a GBK name unpacked from a Windows archive, a
+// Latin-1 one) cannot be copied into the system text as it is: next to its neighbours it may
+// read as a GBK character, and the name would come back as another one. It stands there as one
+// of 128 four-byte GB18030 sequences that no character uses (they lie between U+FFFF and
+// U+10000), which the way back turns into the byte again.
+constexpr unsigned char kEscapeLead = 0x84;
+constexpr unsigned char kEscapeSecond = 0x32;
+constexpr int kEscapeLength = 4;
+
+void AppendEscape(std::string& out, unsigned char byte) {
+  const int k = byte - 0x80;
+  out.push_back(static_cast<char>(kEscapeLead));
+  out.push_back(static_cast<char>(kEscapeSecond));
+  out.push_back(static_cast<char>(0x81 + k / 10));
+  out.push_back(static_cast<char>(0x30 + k % 10));
+}
+
+// The byte that the escape at text[0..left) stands for, or -1.
+int EscapedByte(const char* text, size_t left) {
+  if (left < kEscapeLength) return -1;
+  auto at = [&](int i) { return static_cast<unsigned char>(text[i]); };
+  if (at(0) != kEscapeLead || at(1) != kEscapeSecond || at(3) < 0x30 || at(3) > 0x39) return -1;
+  const int k = (at(2) - 0x81) * 10 + (at(3) - 0x30);
+  return at(2) >= 0x81 && k < 0x80 ? 0x80 + k : -1;
+}
+
+// Converts with glibc iconv. At a sequence the source encoding does not know, or an incomplete
+// one at the end, unknown(src, left, out) appends what stands for it and says how many bytes it
+// took.
+template <typename Unknown>
+std::string Convert(const std::string& in, const char* to, const char* from, Unknown unknown) {
   bool ascii = true;
   for (unsigned char c : in) ascii = ascii && c < 0x80;
   if (ascii) return in;  // both encodings agree on ASCII
@@ -30,10 +58,9 @@ std::string Convert(const std::string& in, const char* to, const char* from) {
     out.append(buffer, static_cast<size_t>(dst - buffer));
     if (r != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) continue;
-    // EILSEQ or EINVAL: keep the offending byte as it is and go on after it.
-    out.push_back(*src);
-    ++src;
-    --srcLeft;
+    const size_t taken = unknown(src, srcLeft, out);
+    src += taken;
+    srcLeft -= taken;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   iconv_close(cd);
@@ -139,11 +166,19 @@ std::string NativePath(const std::string& systemPath) {
 }
 
 std::string SystemText(const std::string& native) {
-  return Convert(native, "GB18030", "UTF-8");
+  return Convert(native, "GB18030", "UTF-8", [](const char* src, size_t, std::string& out) {
+    AppendEscape(out, static_cast<unsigned char>(*src));
+    return size_t{1};
+  });
 }
 
+// A byte that is neither GB18030 nor an escape (a damaged plan text) is copied as it is.
 std::string Utf8FromSystem(const std::string& text) {
-  return Convert(text, "UTF-8", "GB18030");
+  return Convert(text, "UTF-8", "GB18030", [](const char* src, size_t left, std::string& out) {
+    const int byte = EscapedByte(src, left);
+    out.push_back(byte >= 0 ? static_cast<char>(byte) : *src);
+    return byte >= 0 ? size_t{kEscapeLength} : size_t{1};
+  });
 }
 
 }  // namespace tvplat

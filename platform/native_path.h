@@ -26,10 +26,12 @@ bool MakeNativeFolders(const std::string& folder);
 // (and missing folders above it) with mode 0700, as a fresh account has no configuration
 // folder yet. False when the root cannot be made; true for paths without a drive letter.
 bool EnsureDriveRoot(const std::string& systemPath);
-// UTF-8 (a native name, a widget's text) -> system text (GB18030, so that every native name
-// survives).
+// UTF-8 (a native name, a widget's text) -> system text (GB18030). A byte of a native name that
+// is not UTF-8 gets an escape of its own, so every native name survives:
+// Utf8FromSystem(SystemText(name)) == name for every byte string, and
+// SystemText(Utf8FromSystem(text)) == text for every GB18030 text.
 std::string SystemText(const std::string& utf8);
-// System text (GBK/GB18030) -> UTF-8, for widgets and the terminal.
+// System text (GBK/GB18030) -> UTF-8, for native names, widgets and the terminal.
 std::string Utf8FromSystem(const std::string& text);
 
 }  // namespace tvplat

@@ -47,7 +47,7 @@ size_t FindFrom(const std::string& text, const std::string& part, size_t from) {
 }  // namespace
 
 int CharLengthAt(const std::string& text, size_t i) {
-  return GbkCharLength(text.data(), text.size(), i);
+  return TextCharLength(text.data(), text.size(), i);
 }
 
 int ToInteger(const std::string& text) {

@@ -1,6 +1,7 @@
 // The runtime's text and number operations. Texts are GBK bytes; lengths and positions count
-// bytes, positions from 1. Every scan takes a byte of 0x80 or above together with the byte after
-// it, so a searched text or delimiter never matches inside a double-byte character.
+// bytes, positions from 1. Every scan takes a GBK lead byte together with the trail byte after
+// it, so a searched text or delimiter never matches inside a double-byte character; a lead
+// byte before any other byte stands alone.
 #pragma once
 
 #include <string>
@@ -25,7 +26,8 @@ std::string TrimSpaces(const std::string& text);
 // The last count bytes; nothing for count <= 0.
 std::string RightText(const std::string& text, int count);
 
-// The byte length of the character starting at text[i] under the GBK scanning rule.
+// The byte length of the character starting at text[i] under the GBK scanning rule
+// (TextCharLength).
 int CharLengthAt(const std::string& text, size_t i);
 
 }  // namespace tvplat

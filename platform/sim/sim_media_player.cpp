@@ -15,6 +15,10 @@ void SimMediaPlayer::AddPiece(const std::string& nativePath, int lengthMs) {
   pieces_[nativePath] = lengthMs;
 }
 
+void SimMediaPlayer::AddBadFile(const std::string& nativePath) {
+  pieces_[nativePath] = -1;
+}
+
 int64_t SimMediaPlayer::Now() const {
   return clock_.NowMs();
 }

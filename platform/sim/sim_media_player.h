@@ -36,6 +36,8 @@ class SimMediaPlayer : public MediaDevice {
 
   // A piece that exists whether or not a file is there. Any regular file is a piece too.
   void AddPiece(const std::string& nativePath, int lengthMs);
+  // A path that never opens, file or not: an empty file, a cut-off one, a text.
+  void AddBadFile(const std::string& nativePath);
   void SetDefaultLength(int ms) { defaultLengthMs_ = ms; }
 
   // MediaDevice

@@ -103,7 +103,8 @@ void SimRuntime::RunFor(int ms) {
     for (size_t i = 0; i < units_.size(); ++i) {
       const SimUnit& u = units_[i];
       if (u.type != UnitType::Timer || u.period <= 0 || u.nextDue > end) continue;
-      if (next == kNoUnit || u.nextDue < due) {
+      if (next == kNoUnit || u.nextDue < due ||
+          (u.nextDue == due && u.armOrder < units_[next].armOrder)) {
         next = static_cast<UnitId>(i);
         due = u.nextDue;
       }
@@ -398,6 +399,7 @@ void SimRuntime::SetTimerPeriod(UnitId t, int ms) {
   SimUnit& u = U(t);
   u.period = ms;
   u.nextDue = nowMs_ + ms;
+  u.armOrder = ++armings_;
 }
 
 int SimRuntime::MessageBox(const std::string& text, int flags, const std::string& title) {

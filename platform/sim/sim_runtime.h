@@ -40,6 +40,7 @@ struct SimUnit {
   // timer
   int period = 0;
   int64_t nextDue = 0;
+  uint64_t armOrder = 0;  // when it was last armed: among timers due together, the first fires
   std::string tooltip;
   uint32_t backColour = 0xFF000000;  // the unit's own
   bool disabled = false;
@@ -97,7 +98,9 @@ class SimRuntime : public Runtime {
   void AddForeignWindow(UnitHandle h) { foreign_.insert(h); }
   void RemoveForeignWindow(UnitHandle h) { foreign_.erase(h); }
 
-  // Virtual time: fires the due timers in time order, each at most once per due point.
+  // Virtual time: fires the due timers in time order, each at most once per due point; timers
+  // due at the same moment fire in the order they were armed, as the real toolkit fires them
+  // (its periodic ticks keep their timer's place).
   void RunFor(int ms);
   int64_t NowMs() const { return nowMs_; }
   int64_t WallMs() const { return nowMs_ + wallOffsetMs_; }  // what Now reads
@@ -211,6 +214,7 @@ class SimRuntime : public Runtime {
   int64_t wallOffsetMs_ = 0;
   int readStepMs_ = 0;
   int64_t delayedMs_ = 0;
+  uint64_t armings_ = 0;
   std::string runFolder_;
   std::function<void(SimRuntime&)> loopScript_;
   std::function<int(const BoxCall&)> responder_;

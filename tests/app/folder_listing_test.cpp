@@ -3,12 +3,17 @@
 #include "app/folder_listing.h"
 
 #include <fstream>
+#include <set>
 
 #include "platform/folder_listing.h"
 #include "tests/app/app_fixture.h"
 
 namespace tvapp {
 namespace {
+
+std::string u8string(const char8_t* s) {
+  return reinterpret_cast<const char*>(s);
+}
 
 class FolderListingTest : public tvtest::AppTest {
  protected:
@@ -36,9 +41,9 @@ TEST_F(FolderListingTest, MusicFilesAreNamesWithMp3AsWritten) {
   ListFolderMusic();
   ASSERT_EQ(FolderFiles.Count(), 4);
   EXPECT_EQ(FolderFiles(1), "earlier");  // appended after what it held
-  EXPECT_EQ(FolderFiles(2), "E:\\音乐/a.mp3");
-  EXPECT_EQ(FolderFiles(3), "E:\\音乐/mp3歌曲.txt");
-  EXPECT_EQ(FolderFiles(4), "E:\\音乐/x.mp3.bak");
+  EXPECT_EQ(FolderFiles(2), "E:\\音乐\\a.mp3");
+  EXPECT_EQ(FolderFiles(3), "E:\\音乐\\mp3歌曲.txt");
+  EXPECT_EQ(FolderFiles(4), "E:\\音乐\\x.mp3.bak");
   EXPECT_EQ(tvplat::UnitCaption(编辑框4), "a.mp3\r\nmp3歌曲.txt\r\nx.mp3.bak\r\n4");
 
   FolderFiles.Clear();
@@ -48,6 +53,60 @@ TEST_F(FolderListingTest, MusicFilesAreNamesWithMp3AsWritten) {
     EXPECT_EQ(FolderFiles.Count(), 0);
     EXPECT_EQ(tvplat::UnitCaption(编辑框4), "0");
   }
+}
+
+// The folder text and the name are joined with "\\", and a folder that ends with a separator
+// gets no second one; every path names the file it was listed from.
+TEST_F(FolderListingTest, PathsJoinTheFolderTextAndTheNameWithABackslash) {
+  Make("E:\\", {"r.mp3"});
+  Make("E:\\音乐", {"a.mp3"});
+  const std::string trail = "\x95\x5C";  // a character whose second byte is '\\'
+  Make("E:\\" + trail, {"t.mp3"});
+  const std::string native = tvplat::NativePath("E:\\音乐");
+  struct Case {
+    std::string folder, path;
+  };
+  const Case cases[] = {
+      {"E:\\", "E:\\r.mp3"},
+      {"E:", "E:\\r.mp3"},
+      {"E:/", "E:/r.mp3"},
+      {"E:\\音乐", "E:\\音乐\\a.mp3"},
+      {"E:\\音乐\\", "E:\\音乐\\a.mp3"},
+      {"E:\\" + trail, "E:\\" + trail + "\\t.mp3"},
+      {tvplat::SystemText(native), tvplat::SystemText(native) + "\\a.mp3"},
+      {tvplat::SystemText(native) + "/", tvplat::SystemText(native) + "/a.mp3"},
+  };
+  for (const Case& c : cases) {
+    FolderFiles.Clear();
+    CurrentSourcePath = c.folder;
+    ListFolderMusic();
+    ASSERT_EQ(FolderFiles.Count(), 1) << c.folder;
+    EXPECT_EQ(FolderFiles(1), c.path);
+    EXPECT_TRUE(std::filesystem::is_regular_file(tvplat::NativePath(FolderFiles(1)))) << c.path;
+  }
+}
+
+// Names as they stand on disk: GBK bytes beside the same name in UTF-8 (a Windows archive
+// unpacked next to a copy), Latin-1, and names holding '\\', which the "\\" join cannot say
+// and which are left out. Every listed path opens the file of its own name, each a different one.
+TEST_F(FolderListingTest, EveryListedPathOpensTheFileOfItsOwnName) {
+  const std::string native = tvplat::NativePath("E:\\disk");
+  std::filesystem::create_directories(native);
+  const std::set<std::string> playable = {"\xC9\xCF\xBF\xCE.mp3", u8string(u8"上课.mp3"),
+                                          "caf\xE9.mp3", "a.mp3"};
+  for (const std::string& n : playable) std::ofstream(native + "/" + n);
+  for (const char* n : {"\\a.mp3", "x\\a.mp3"}) std::ofstream(native + "/" + n);
+  CurrentSourcePath = "E:\\disk";
+  ListFolderMusic();
+  std::set<std::string> opened;
+  for (int i = 1; i <= FolderFiles.Count(); ++i) {
+    const std::filesystem::path path = tvplat::NativePath(FolderFiles(i));
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << FolderFiles(i);
+    EXPECT_EQ(path.parent_path(), native);
+    opened.insert(path.filename().string());
+  }
+  EXPECT_EQ(FolderFiles.Count(), 4);
+  EXPECT_EQ(opened, playable);
 }
 
 }  // namespace

@@ -120,7 +120,9 @@ TEST_F(PlansTest, CreatingThePlanInUseFailsAndLeavesItWhole) {
 TEST_F(PlansTest, NamesThatLeaveThePlanFolderAreRefused) {
   Start();
   const auto before = std::filesystem::directory_iterator(roots_.Folder());
-  const std::string names[] = {"../x", "..\\x", "a/b", "/tmp/x", "\\x", ".", ".."};
+  // A byte that only looks like the lead of a double-byte character hides no separator.
+  const std::string names[] = {"../x", "..\\x", "a/b",    "/tmp/x",  "\\x",
+                               ".",    "..",    "\xA1/x", "\x80\\x", "\xFF\\x"};
   for (const std::string& name : names) {
     tvplat::SetUnitCaption(编辑框3, name);
     sim_->ClickButton(按钮6);

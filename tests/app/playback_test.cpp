@@ -7,6 +7,7 @@
 
 #include "app/folder_listing.h"
 #include "platform/random.h"
+#include "platform/text.h"
 #include "tests/app/app_fixture.h"
 
 namespace tvapp {
@@ -40,6 +41,11 @@ class PlaybackTest : public AppTest {
     return out;
   }
   std::string Title() { return tvplat::WindowTitle(MainWindow); }
+  // Runs until the next folder bell has listed its folder (its folder start has come).
+  void RunUntilFolderStart() {
+    for (int i = 0; i < 50 && !FolderStartPending; ++i) sim_->RunFor(100);
+    for (int i = 0; i < 50 && FolderStartPending; ++i) sim_->RunFor(100);
+  }
 };
 
 TEST_F(PlaybackTest, CountdownTextsSecondBySecondThenTheBellEnds) {
@@ -108,9 +114,9 @@ TEST_F(PlaybackTest, FolderPlaysInNameOrderAndAgainFromTheFirst) {
             (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "a.mp3", "b.mp3", "c.mp3", "a.mp3",
                                       "b.mp3"}));
   ASSERT_GE(captions.size(), 3u);
-  EXPECT_EQ(captions[0], "课间  正在播放  " + folder + "/a.mp3");
-  EXPECT_EQ(captions[1], "课间  正在播放  " + folder + "/b.mp3");
-  EXPECT_EQ(captions[2], "课间  正在播放  " + folder + "/c.mp3");
+  EXPECT_EQ(captions[0], "课间  正在播放  " + folder + "\\a.mp3");
+  EXPECT_EQ(captions[1], "课间  正在播放  " + folder + "\\b.mp3");
+  EXPECT_EQ(captions[2], "课间  正在播放  " + folder + "\\c.mp3");
   EXPECT_EQ(media_->Calls().back().what, "stop");
   EXPECT_EQ(FolderFiles.Count(), 0);
   EXPECT_EQ(Period(时钟7), 0);
@@ -120,6 +126,121 @@ TEST_F(PlaybackTest, FolderPlaysInNameOrderAndAgainFromTheFirst) {
     }
   }
   EXPECT_EQ(Caption(编辑框4), "a.mp3\r\nb.mp3\r\nc.mp3\r\n3");
+}
+
+// A folder file that cannot be opened counts as one that ended: the next one starts at the
+// watcher's next tick, in order or at random, and the bad file is never named in the caption.
+// A folder of nothing playable tries each file and then runs silent to the countdown's end.
+TEST_F(PlaybackTest, AFileThatCannotBeOpenedCountsAsOneThatEnded) {
+  struct Case {
+    bool random;
+    std::set<std::string> bad;
+  };
+  const std::vector<std::string> names = {"a.mp3", "b.mp3", "c.mp3"};
+  const Case cases[] = {
+      {false, {"b.mp3"}},
+      {false, {"a.mp3"}},
+      {true, {"b.mp3"}},
+      {false, {"a.mp3", "b.mp3", "c.mp3"}},
+      {true, {"a.mp3", "b.mp3", "c.mp3"}},
+  };
+  int second = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "random " << c.random << ", bad " << *c.bad.begin() << " of " << c.bad.size());
+    const std::string folder = MakeFolder("E:\\bad" + std::to_string(second), names);
+    std::set<std::string> good;
+    for (const std::string& n : names) {
+      const std::string native = tvplat::NativePath(folder + "\\" + n);
+      if (c.bad.count(n)) {
+        media_->Device().AddBadFile(native);
+      } else {
+        AddPiece(folder + "\\" + n, 1200);
+        good.insert(native);
+      }
+    }
+    tvplat::SetCheckBoxChecked(选择框1, c.random);
+    const int64_t start = At(8, 0, second);
+    char time[16];
+    std::snprintf(time, sizeof time, "08:00:%02d", second);
+    SetRow(1, time, folder, "8", "目录");
+    second += 10;
+
+    std::set<std::string> captions;
+    while (sim_->NowMs() < start + 9500) {
+      sim_->RunFor(100);
+      captions.insert(MarqueeCaption);
+    }
+    for (const std::string& n : c.bad)
+      for (const std::string& caption : captions)
+        EXPECT_EQ(tvplat::FindText(caption, folder + "\\" + n), -1) << caption;
+    // Every file is tried, the bad ones never sound, and between two pieces the silence is
+    // at most one watcher tick for the piece that ended and one for the bad file.
+    std::vector<std::string> opened = OpenedNames(start);
+    EXPECT_EQ(std::set<std::string>(opened.begin(), opened.end()),
+              std::set<std::string>(names.begin(), names.end()));
+    if (!c.random) {
+      opened.resize(3);
+      EXPECT_EQ(opened, names);
+    }
+    std::set<std::string> sounded;
+    int64_t lastEnd = -1;
+    for (const auto& span : media_->Device().Sounded()) {
+      if (span.fromMs < start) continue;
+      sounded.insert(span.path);
+      if (lastEnd >= 0) {
+        EXPECT_LE(span.fromMs - lastEnd, 400);
+      }
+      lastEnd = span.toMs;
+    }
+    EXPECT_EQ(sounded, good);
+    if (good.empty()) {
+      // Nothing is tried again once every file has failed.
+      for (const auto& o : media_->Opens()) {
+        if (o.atMs >= start) {
+          EXPECT_LT(o.atMs, start + 4000) << o.what;
+        }
+      }
+    }
+    // The countdown ran to its end.
+    EXPECT_EQ(RemainingSeconds, 0);
+    EXPECT_EQ(Period(时钟4), 0);
+    EXPECT_EQ(Caption(透明标签9), "");
+  }
+}
+
+// From an idle window: the folder bell starts the marquee, which then scrolls the first
+// file's caption, and moves the focus to the row's event name.
+TEST_F(PlaybackTest, FolderBellStartsTheMarqueeAndMovesTheFocus) {
+  const std::string folder = MakeFolder("E:\\focus", {"a.mp3"});
+  AddPiece(folder + "\\a.mp3", 60000);
+  tvplat::SetCursorCell(高级表格1, 1, 1);
+  ASSERT_EQ(Period(时钟13), 0);
+  SetRow(5, "08:00:00", folder, "30", "目录");
+  RunUntil(At(8, 0, 0, 150));
+  EXPECT_EQ(tvplat::GetCursorRow(高级表格1), 5);
+  EXPECT_EQ(tvplat::GetCursorColumn(高级表格1), 4);
+  EXPECT_EQ(Period(时钟13), 500);
+  RunUntilFolderStart();
+  ASSERT_EQ(MarqueeCaption, "目录  正在播放  " + folder + "\\a.mp3");
+  sim_->RunFor(1000);
+  EXPECT_NE(Title(), MarqueeCaption);
+  EXPECT_EQ(MarqueeCaption.substr(MarqueeCaption.size() - Title().size()), Title());
+}
+
+// A stream with "==" after a folder bell: the folder's watcher stops with the player, so none
+// of the folder's files plays under the stream's caption.
+TEST_F(PlaybackTest, StreamAfterAFolderBellPlaysNoneOfTheFolder) {
+  const std::string folder = MakeFolder("E:\\before", {"a.mp3", "b.mp3"});
+  for (const char* n : {"a.mp3", "b.mp3"}) AddPiece(folder + "\\" + n, 3000);
+  const std::string stream = "mms://radio.example/live==FM1";
+  SetRow(1, "08:00:00", folder, "30", "目录");
+  SetRow(2, "08:00:05", stream, "20", "广播");
+  RunUntil(At(8, 0, 25));
+  EXPECT_FALSE(OpenedNames(At(8, 0, 0)).empty());
+  EXPECT_EQ(OpenedNames(At(8, 0, 5)), std::vector<std::string>{});
+  EXPECT_EQ(MarqueeCaption, "08:00:05  广播  正在播放  " + stream);
+  EXPECT_EQ(Period(时钟7), 0);
 }
 
 TEST_F(PlaybackTest, RandomPickNeverRepeatsTheLastPick) {
@@ -158,7 +279,7 @@ TEST_F(PlaybackTest, RandomFolderOfTwoAlternatesAndOfOneRepeats) {
   SetRow(1, "08:00:00", two, "15", "随机");
   SetRow(2, "08:00:20", one, "9", "随机");
   RunUntil(At(8, 0, 30));
-  std::vector<std::string> twoOrder = OpenedNames(At(8, 0, 1));
+  std::vector<std::string> twoOrder = OpenedNames(At(8, 0, 0));
   twoOrder.resize(std::min<size_t>(twoOrder.size(), 6));
   for (size_t i = 1; i < twoOrder.size(); ++i) EXPECT_NE(twoOrder[i], twoOrder[i - 1]) << i;
   EXPECT_EQ(twoOrder.size(), 6u);
@@ -203,13 +324,14 @@ TEST_F(PlaybackTest, EmptyFolderAfterAnEndedBellPlaysNothingAndEndsAtTheFirstTic
   RunUntil(At(8, 0, 5));
   const std::string folder = MakeFolder("E:\\empty", {"readme.txt"});
   SetRow(2, "08:00:07", folder, "30", "目录");
-  RunUntil(At(8, 0, 7, 950));
+  RunUntilFolderStart();
   EXPECT_EQ(media_->Opens().size(), 1u);
   EXPECT_EQ(MarqueeCaption, "08:00:00  文件  正在播放  a.mp3");  // no folder caption
   EXPECT_EQ(Caption(编辑框4), "0");
   EXPECT_EQ(Period(时钟4), 1000);
-  RunUntil(At(8, 0, 9));
+  RunUntil(At(8, 0, 10));
   EXPECT_EQ(Period(时钟4), 0);  // the player still held the earlier, stopped piece
+  EXPECT_EQ(RemainingSeconds, 29);
 }
 
 TEST_F(PlaybackTest, StoppingRightAfterAFolderBellStillStartsItsFirstFile) {

@@ -4,7 +4,9 @@
 #      990 ms wait), lasts about two seconds (the countdown began before the wait), heard at
 #      half amplitude; the caption holds "正在播放" and the path; a screenshot shows the countdown;
 #   2. a built-in bell name: its file beside the program plays;
-#   3. a folder bell: its files play in name order.
+#   3. a folder bell: its files play in name order;
+#   4. a folder bell whose second file is no sound at all: the third one sounds after the first
+#      (sox on the output), and the caption never names the bad one.
 #   bells_e2e.sh BUILD_DIR SCREENSHOT.png
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -25,6 +27,12 @@ sox -n -r 44100 -c 2 -b 16 "$drive_e/tone.wav" synth 6 sine 440 gain -3 || fail 
 for f in a:523 b:659 c:784; do
   sox -n -r 44100 -c 2 -b 16 "$drive_e/铃声/${f%%:*}-mp3.wav" synth 1.2 sine "${f##*:}" gain -3
 done
+# Tones of their own for the folder with a bad file, so its sound is told from the folder's above.
+mkdir -p "$drive_e/坏文件"
+for f in a:330 c:1200; do
+  sox -n -r 44100 -c 2 -b 16 "$drive_e/坏文件/${f%%:*}-mp3.wav" synth 1.2 sine "${f##*:}" gain -3
+done
+: >"$drive_e/坏文件/b-mp3.wav"
 
 # Rows for today, the first one 10 seconds ahead (a slow start has shown the window by then),
 # the others 8 seconds apart. The script counts in this machine's seconds; the rows hold the
@@ -35,7 +43,8 @@ weekday=$(( $(date -d "@$(program_now)" +%w) + 1 ))
 "$bells" plan "$tmp/program/打铃方案数据/默认方案.edb" "$weekday" \
   1 "$(at $t0)" 'E:\tone.wav' "3+50" "上课" \
   2 "$(at $((t0 + 8)))" "上课铃声" "3" "铃" \
-  3 "$(at $((t0 + 16)))" 'E:\铃声' "5+100" "目录" || fail "writing the plan"
+  3 "$(at $((t0 + 16)))" 'E:\铃声' "5+100" "目录" \
+  4 "$(at $((t0 + 30)))" 'E:\坏文件' "5" "坏目录" || fail "writing the plan"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$tmp/out.raw
 (cd "$tmp/program" && at_program_clock ./tollvane) >"$tmp/program.log" 2>&1 &
@@ -138,6 +147,29 @@ done
 names=${names# }
 echo "e2e: folder files in the caption: $names"
 [[ "$names" == "a-mp3.wav b-mp3.wav c-mp3.wav a-mp3.wav"* ]] || fail "folder order: $names"
+
+# 4. The folder with a bad file: a, then c after the bad b, each at its own frequency.
+band_peak() {  # raw capture, band in Hz: the peak of what sounded within that band
+  sox -t raw -r 44100 -e signed -b 16 -c 2 "$1" -n sinc -n 8192 "$2" stat 2>&1 |
+    awk '/^Maximum amplitude/ {print $3}'
+}
+capture bad "$((t0 + 30))" &
+watcher=$!
+captions=""
+while before "$((t0 + 37))"; do
+  captions+="$(xdotool getwindowname "$window")"$'\n'
+  sleep 0.1
+done
+wait "$watcher"
+grep -qF '文件\b-mp3.wav' <<<"$captions" && fail "the caption named the bad file"
+grep -qF '文件\c-mp3.wav' <<<"$captions" ||
+  fail "the caption never named the file after the bad one: $(sort -u <<<"$captions" | tr '\n' '|')"
+# A tone of 0.708 keeps about 0.76 in its band; the other tones' edges leave below 0.2 there.
+first=$(band_peak "$tmp/bad.raw" 250-420)
+third=$(band_peak "$tmp/bad.raw" 1000-1500)
+echo "e2e: folder with a bad file: peak $first about 330 Hz (a), $third about 1200 Hz (c)"
+awk "BEGIN{exit !($first > 0.5)}" || fail "the first file of the folder did not sound"
+awk "BEGIN{exit !($third > 0.5)}" || fail "the file after the bad one did not sound"
 
 "$tool" close "$window"
 wait_end "$app"

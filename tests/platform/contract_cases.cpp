@@ -249,6 +249,43 @@ TEST_F(Contract, TicksComeNeverEarlyAndInDueOrder) {
   for (size_t i = 0; i < ticks.size(); ++i) EXPECT_GE(ticks[i].second, due[i]) << i;
 }
 
+// Timers due at the same moment fire in the order they were armed, whatever their units'
+// order (时钟6 comes before 时钟1 in the window); a periodic timer's ticks keep its place, so a
+// timer armed in its handler comes after it.
+TEST_F(Contract, TimersDueTogetherFireInTheOrderTheyWereArmed) {
+  using Units = std::vector<tvplat::UnitId>;
+  std::vector<tvplat::UnitId> order;
+  onEvent = [&](tvplat::UnitId unit, EventKind kind) {
+    if (kind == EventKind::TimerElapsed) order.push_back(unit);
+  };
+  auto runUntil = [&](size_t ticks) {
+    Driver().RunFor(250);
+    for (int i = 0; i < 100 && order.size() < ticks; ++i) Driver().RunFor(50);
+    for (tvplat::UnitId t : {时钟1, 时钟4, 时钟6}) tvplat::SetTimerPeriod(t, 0);
+    order.resize(std::min(order.size(), ticks));
+  };
+  for (const Units& armed :
+       {Units{时钟1, 时钟6}, Units{时钟6, 时钟1}, Units{时钟4, 时钟1, 时钟6}}) {
+    order.clear();
+    for (tvplat::UnitId t : armed) tvplat::SetTimerPeriod(t, 200);
+    runUntil(armed.size());
+    EXPECT_EQ(order, armed);
+  }
+
+  order.clear();
+  onEvent = [&](tvplat::UnitId unit, EventKind kind) {
+    if (kind != EventKind::TimerElapsed) return;
+    order.push_back(unit);
+    if (order.size() == 1) {
+      tvplat::SetTimerPeriod(时钟6, 200);
+      tvplat::SetTimerPeriod(时钟4, 400);
+    }
+  };
+  tvplat::SetTimerPeriod(时钟1, 200);
+  runUntil(6);
+  EXPECT_EQ(order, (Units{时钟1, 时钟1, 时钟6, 时钟1, 时钟6, 时钟4}));
+}
+
 TEST_F(Contract, TicksDoNotQueueBehindABlockingHandler) {
   std::vector<int64_t> ticks;
   int64_t blockEnd = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/native_path.h"
 
 namespace tvplat {
 namespace {
@@ -38,6 +39,39 @@ TEST(TextOps, FindTextNeverMatchesInsideADoubleByteCharacter) {
   EXPECT_EQ(FindText("音乐\\a", "\\"), 5);
 }
 
+// A lead byte takes the next byte with it only when that is a trail byte, as GB18030 reads the
+// pair; a byte that only looks like a lead stands alone.
+TEST(TextOps, CharactersAreTheGbkPairsAndSingleBytes) {
+  const std::pair<std::string, int> cases[] = {
+      {"\xC9\xCF", 2}, {"\x81\x40", 2},
+      {"\xFE\xFE", 2}, {"\x95\x5C", 2},
+      {"\xA1\x5C", 2}, {"\xA1/", 1},
+      {"\x81\x7F", 1}, {"\x81\x30", 1},
+      {"\x80\x5C", 1}, {"\xFF\x5C", 1},
+      {"\xA1\xFF", 1}, {"\x81", 1},
+      {"a", 1},        {std::string("\x81\0", 2), 1},
+  };
+  for (const auto& [text, length] : cases) EXPECT_EQ(CharLengthAt(text, 0), length) << text;
+  EXPECT_EQ(FindText("\xA1/x", "/"), 2);
+  EXPECT_EQ(FindText("\x80\\x", "\\"), 2);
+}
+
+// The scan finds a '/' or '\\' exactly where the native path has a folder separator, for every
+// byte after every byte of 0x80 or above: a name that passes a check for separators stays one
+// file name on disk.
+TEST(TextOps, TheScanSeesASeparatorWhereTheNativePathHasOne) {
+  int failures = 0;
+  for (int lead = 0x80; lead <= 0xFF; ++lead) {
+    for (int next = 0x01; next <= 0xFF; ++next) {
+      const std::string text = {'a', static_cast<char>(lead), static_cast<char>(next), 'b'};
+      const bool scanned = FindText(text, "/") != -1 || FindText(text, "\\") != -1;
+      const bool native = NativePath(text).find('/') != std::string::npos;
+      if (scanned != native && ++failures <= 5) ADD_FAILURE() << std::hex << lead << " " << next;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 TEST(TextOps, SplitTextKeepsEmptyPartsButNoneAfterTheLastDelimiter) {
   using V = std::vector<std::string>;
   EXPECT_EQ(SplitText("30+50", "+"), (V{"30", "50"}));
@@ -46,7 +80,8 @@ TEST(TextOps, SplitTextKeepsEmptyPartsButNoneAfterTheLastDelimiter) {
   EXPECT_EQ(SplitText("30++50", "+"), (V{"30", "", "50"}));
   EXPECT_EQ(SplitText("30+50+70", "+"), (V{"30", "50", "70"}));
   EXPECT_EQ(SplitText("", "+"), V{});
-  EXPECT_EQ(SplitText("\x81+", "+"), V{"\x81+"});  // '+' as a second byte is no delimiter
+  EXPECT_EQ(SplitText("\x81@x@", "@"), V{"\x81@x"});      // '@' as a second byte is no delimiter
+  EXPECT_EQ(SplitText("\x81+5", "+"), (V{"\x81", "5"}));  // '+' is never a second byte
 }
 
 TEST(TextOps, TrimSpacesRemovesAsciiAndFullWidthBlanksOnly) {
