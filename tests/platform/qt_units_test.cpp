@@ -331,7 +331,9 @@ TEST_F(QtUnits, OnlyAToolbarButtonGivenATipShowsOne) {
     QApplication::sendEvent(button, &hover);
     Rt().ProcessFor(20);
     EXPECT_EQ(QToolTip::isVisible(), pos == kContactButton) << pos;
-    if (pos == kContactButton) EXPECT_EQ(QToolTip::text(), QStringLiteral("about"));
+    if (pos == kContactButton) {
+      EXPECT_EQ(QToolTip::text(), QStringLiteral("about"));
+    }
   }
   QToolTip::hideText();
 }
