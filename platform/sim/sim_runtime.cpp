@@ -267,7 +267,6 @@ UnitHandle SimRuntime::GetUnitHandle(UnitId unit) {
   return MakeUnitHandle(unit);
 }
 bool SimRuntime::IsWindow(UnitHandle h) {
-  if (foreign_.count(h)) return true;
   return built_ && UnitOfHandle(h, static_cast<int>(units_.size())) != kNoUnit;
 }
 

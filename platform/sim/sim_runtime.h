@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -94,9 +93,6 @@ class SimRuntime : public Runtime {
   }
   // Sees every event before its handler runs.
   void SetEventProbe(std::function<void(UnitId, EventKind)> probe) { probe_ = std::move(probe); }
-  // A handle that IsWindow takes for a live window of another program.
-  void AddForeignWindow(UnitHandle h) { foreign_.insert(h); }
-  void RemoveForeignWindow(UnitHandle h) { foreign_.erase(h); }
 
   // Virtual time: fires the due timers in time order, each at most once per due point; timers
   // due at the same moment fire in the order they were armed, as the real toolkit fires them
@@ -219,7 +215,6 @@ class SimRuntime : public Runtime {
   std::function<void(SimRuntime&)> loopScript_;
   std::function<int(const BoxCall&)> responder_;
   std::function<void(UnitId, EventKind)> probe_;
-  std::set<UnitHandle> foreign_;
   std::vector<BoxCall> boxes_;
   std::vector<std::string> faults_;
   std::function<std::string(const DialogCall&)> dialogResponder_;
