@@ -21,11 +21,10 @@ names_are() {  # window, text
 }
 # The program with that locale (empty: none at all); app is its pid.
 launch() {  # locale
-  if [ -n "$1" ]; then
-    (export LANG=$1; at_program_clock "$tmp/program/tollvane") >>"$tmp/program.log" 2>&1 &
-  else
-    (at_program_clock "$tmp/program/tollvane") >>"$tmp/program.log" 2>&1 &
-  fi
+  (
+    [ -n "$1" ] && export LANG=$1
+    at_program_clock "$tmp/program/tollvane"
+  ) >>"$tmp/program.log" 2>&1 &
   app=$!
   pids+=($app)
 }
