@@ -191,8 +191,10 @@ double FloatToDouble(float value) {
   int exponent = 0;
   const char* e = std::find(exact, printed.ptr, 'e') + 1;
   std::from_chars(*e == '+' ? e + 1 : e, printed.ptr, exponent);
+  // The digits take at most seven places; bounding them there lets the compiler see the room
+  // left for the exponent.
   char decimal[32];
-  char* end = std::to_chars(decimal, decimal + sizeof decimal, digits).ptr;
+  char* end = std::to_chars(decimal, decimal + 16, digits).ptr;
   *end++ = 'e';
   end = std::to_chars(end, decimal + sizeof decimal, exponent - 5).ptr;
   double rounded = 0;

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "dbengine/internal_fault.h"
 #include "platform/endpoint.h"
 #include "platform/files.h"
 #include "platform/native_path.h"
@@ -32,6 +33,7 @@
 #include "platform/qt/images.h"
 #include "platform/qt/qt_password_dialog.h"
 #include "platform/qt/qt_unit.h"
+#include "platform/qt/window_name.h"
 
 namespace tvplat::qt {
 namespace {
@@ -98,18 +100,21 @@ QAction* QtRuntime::ToolAction(UnitId toolbar, int position) const {
 }
 
 void QtRuntime::Start() {
-  // Without any display the toolkit would abort; the window then counts as not buildable.
+  // The window needs an X11 display (an X11 session, or XWayland in a Wayland one); without
+  // one the toolkit would abort. A user started from a text console, over ssh or in a Wayland
+  // session without XWayland is told so in one line (the terminal reads UTF-8), and the program
+  // ends as when its window cannot be built. A platform the user names is left to the toolkit.
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  bool display = (platform && *platform) || (x11 && *x11) || (wayland && *wayland);
-  // A user started from a text console or over ssh would otherwise see only the start-up
-  // fault; the terminal reads UTF-8.
-  if (!app_ && !display)
+  bool display = (platform && *platform) || (x11 && *x11);
+  if (!app_ && !display) {
     std::fputs(reinterpret_cast<const char*>(
-                   u8"tollvane: no graphical session (DISPLAY is not set): start it from a "
-                   u8"desktop session. / 没有图形会话（未设置 DISPLAY）：请在桌面会话中启动。\n"),
+                   u8"tollvane: no X11 display (DISPLAY is not set): start it in an X11 desktop "
+                   u8"session or under XWayland. / 没有 X11 显示（未设置 DISPLAY）：请在 X11 "
+                   u8"桌面会话或 XWayland 下启动。\n"),
                stderr);
+    std::_Exit(tvdb::kInternalFaultExitCode);
+  }
   if (!app_ && display) {
     // A repaint flushed through shared memory makes the X server send a completion event,
     // which wakes the toolkit's event thread and then the loop once more: at idle, twice a
@@ -118,6 +123,7 @@ void QtRuntime::Start() {
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
     app_ = new QApplication(argc_, argv_);
     app_->setQuitOnLastWindowClosed(false);
+    KeepWindowNamesUtf8(app_);
     app_->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPixelSize(12);

@@ -21,6 +21,9 @@ for d in A B C D E F G H I J K L M N O P Q R S T U V W X Y Z; do
   export "TOLLVANE_DRIVE_$d=$tmp/drive-${d,,}"
 done
 unset QT_QPA_PLATFORM
+# A minimal system has no locale: the program and the tools run without one, as there
+# (locale_e2e.sh starts the program under the others).
+for v in $(compgen -e); do [[ $v == LANG || $v == LANGUAGE || $v == LC_* ]] && unset "$v"; done
 
 # Runs the command until it succeeds, for up to that many seconds: a loaded machine may be
 # slow, so the bounds are generous and only a fault reaches them.

@@ -89,12 +89,16 @@ cmp -s "$config" <(gbk '[是否出错]\r\nA=0') || fail "first start: configurat
 [ "$(stat -c %a "$TOLLVANE_DRIVE_C")" = 700 ] || fail "drive root not created with mode 0700"
 echo "e2e: first start: configuration \"[是否出错]\\r\\nA=0\", caption $caption默认方案"
 
+# The program folder's entries with their full times, and the folder's own: not "..", which is
+# $tmp and changes with the logs written there.
+folder_state() { ls -lA --full-time "$program" "$plans" && ls -ld --full-time "$program"; }
+
 # 2. A second copy, started with the words before the program (an environment of its own).
 second_copy() {  # what, words...
   local what=$1 second box before_store before_config before_folder
   shift
   before_store=$(cat "$store") before_config=$(cat "$config")
-  before_folder=$(ls -la "$program" "$plans" | md5sum)
+  before_folder=$(folder_state | md5sum)
   (cd "$program" && at_program_clock "$@" ./tollvane) >"$tmp/second.log" 2>&1 &
   second=$!
   pids+=($second)
@@ -105,7 +109,7 @@ second_copy() {  # what, words...
   ended_with "$second" 0 || fail "$what: did not end with exit code 0"
   [ "$(cat "$store")" = "$before_store" ] || fail "$what: value store changed"
   [ "$(cat "$config")" = "$before_config" ] || fail "$what: configuration changed"
-  [ "$(ls -la "$program" "$plans" | md5sum)" = "$before_folder" ] || fail "$what: program folder changed"
+  [ "$(folder_state | md5sum)" = "$before_folder" ] || fail "$what: program folder changed"
   kill -0 "$app" && xdotool getwindowname "$window" >/dev/null || fail "$what: first copy gone"
   [ "$(copies)" = 1 ] || fail "$what: $(copies) copies run"
   echo "e2e: $what showed its message, ended with exit code 0 and wrote nothing"
